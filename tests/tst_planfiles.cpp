@@ -4,11 +4,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using Lines = QList<QByteArray>;
@@ -18,6 +28,39 @@ namespace {
 
 constexpr QFileDevice::Permissions ReadOnlyBits =
     QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+constexpr uid_t Nobody = 65534;
+constexpr gid_t NoGroup = 65534;
+
+// Gives up root in a child, for checks where permissions matter.
+bool becomeNobody()
+{
+    return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(NoGroup) == 0 && setuid(Nobody) == 0);
+}
+
+struct stat statOf(const char *path)
+{
+    struct stat status{};
+    lstat(path, &status);
+    return status;
+}
+
+// The program's output, or a failure when it does not finish in time.
+QByteArray run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return "<" + program.toUtf8() + " failed: " + process.readAllStandardError() + ">";
+    return process.readAllStandardOutput();
+}
+
+QByteArray xattrOf(const char *path, const char *attribute)
+{
+    char value[256];
+    const ssize_t size = lgetxattr(path, attribute, value, sizeof value);
+    return size < 0 ? QByteArray("<none>") : QByteArray(value, size);
+}
 
 } // namespace
 
@@ -196,6 +239,271 @@ private slots:
         QCOMPARE(dir.entries(), QStringList{"dir.txt"});
     }
 
+    // Only regular files are plans. Whatever else stands under a plan's name is refused by every operation,
+    // at once: a FIFO would otherwise block the open until a writer came, /dev/zero would be read forever.
+    // The checks run in a child with an alarm, so that a regression fails instead of hanging.
+    void specialFilesAreNotPlans_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"folder", "FIFO", "socket", "device", "link to /dev/zero", "link to a FIFO"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void specialFilesAreNotPlans()
+    {
+        QFETCH(QString, kind);
+        ScratchDir dir;
+        const char *name = "20030405.txt";
+        if (kind == "folder") {
+            QVERIFY(QDir().mkdir(name));
+        } else if (kind == "FIFO") {
+            QCOMPARE(mkfifo(name, 0666), 0);
+        } else if (kind == "socket") {
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, name);
+            QCOMPARE(bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+            close(fd);
+        } else if (kind == "device") {
+            if (mknod(name, S_IFCHR | 0666, makedev(1, 5)) != 0) // /dev/zero's numbers
+                QSKIP("cannot make a device node here (needs root)");
+        } else if (kind == "link to /dev/zero") {
+            QVERIFY(QFile::link("/dev/zero", name));
+        } else {
+            QCOMPARE(mkfifo("fifo", 0666), 0);
+            QVERIFY(QFile::link("fifo", name));
+        }
+        const QStringList before = dir.entries();
+        const mode_t type = statOf(name).st_mode & S_IFMT;
+
+        const int code = inChild([name] {
+            alarm(10);
+            Lines got;
+            if (PlanHasText(name))
+                return 1;
+            if (LoadPlanLines(name, got) != TLoadResult::CannotOpen || !got.isEmpty())
+                return 2;
+            if (StorePlanLines(name, {"new"}) != TStoreResult::CannotOpen)
+                return 3;
+            if (RemovePlanFile(name))
+                return 4;
+            return 0;
+        });
+        QVERIFY2(code != 128 + SIGALRM, "an operation waited on the file");
+        QCOMPARE(code, 0);
+        QCOMPARE(dir.entries(), before);
+        QCOMPARE(statOf(name).st_mode & S_IFMT, type);
+    }
+
+    // A file far larger than any plan is refused without being read; the probe still sees it.
+    void hugeFiles_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("sparse");
+        QTest::addColumn<TLoadResult>("result");
+        QTest::newRow("at the limit") << PlanSizeLimit << false << TLoadResult::Loaded;
+        QTest::newRow("16 MiB") << qint64(16 * 1024 * 1024) << false << TLoadResult::Loaded;
+        QTest::newRow("one byte over") << PlanSizeLimit + 1 << false << TLoadResult::CannotOpen;
+        QTest::newRow("600 MB") << qint64(600) * 1000 * 1000 << true << TLoadResult::CannotOpen;
+    }
+    void hugeFiles()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, sparse);
+        QFETCH(TLoadResult, result);
+        ScratchDir dir;
+        {
+            QFile file("20030405.txt");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (sparse) {
+                QVERIFY(file.resize(size));
+            } else {
+                QByteArray line(999, 'x');
+                line.append('\n');
+                for (qint64 left = size; left > 0; left -= line.size())
+                    QVERIFY(file.write(line.constData(), qMin<qint64>(left, line.size())) > 0);
+            }
+        }
+        qint64 bytes = 0;
+        QCOMPARE(LoadPlanLines("20030405.txt", [&bytes](QByteArrayView line) { bytes += line.size(); }), result);
+        QCOMPARE(bytes, result == TLoadResult::Loaded ? size - size / 1000 : 0); // less one LF in 1000 bytes
+        QVERIFY(PlanHasText("20030405.txt"));
+    }
+
+    // A link is the user's arrangement: a plan is read through it, and saved beside its target, which is
+    // replaced whole; the link stays as it was. A hard link is not kept: it still holds the old plan.
+    void saveThroughLinkReplacesTarget()
+    {
+        ScratchDir dir;
+        QVERIFY(QDir().mkdir("elsewhere"));
+        ScratchDir::write("elsewhere/plan.txt", "old");
+        QCOMPARE(chmod("elsewhere/plan.txt", 0640), 0);
+        QVERIFY(QFile::link("elsewhere/plan.txt", "20030405.txt"));
+        QCOMPARE(link("elsewhere/plan.txt", "hard.txt"), 0);
+        Lines got;
+        QCOMPARE(LoadPlanLines("20030405.txt", got), TLoadResult::Loaded);
+        QCOMPARE(got, Lines{"old"});
+
+        QCOMPARE(StorePlanLines("20030405.txt", {"new", "plan"}), TStoreResult::Stored);
+        QCOMPARE(QFile::symLinkTarget("20030405.txt"), QDir::current().absoluteFilePath("elsewhere/plan.txt"));
+        QVERIFY(QFileInfo("20030405.txt").isSymLink());
+        QCOMPARE(ScratchDir::read("elsewhere/plan.txt"), QByteArray("new\r\nplan"));
+        QCOMPARE(statOf("elsewhere/plan.txt").st_mode & 07777, mode_t(0640));
+        QCOMPARE(ScratchDir::read("hard.txt"), QByteArray("old"));
+        QCOMPARE(dir.entries(), (QStringList{"20030405.txt", "elsewhere", "hard.txt"}));
+        QCOMPARE(QDir("elsewhere").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"plan.txt"});
+    }
+
+    // A link that leads nowhere is never followed to create a file, here or elsewhere.
+    void danglingLinkCreatesNothing_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("in this folder") << QStringLiteral("20030409.txt");
+        QTest::newRow("in a missing folder") << QStringLiteral("nowhere/plan.txt");
+        QTest::newRow("outside") << QStringLiteral("../planner-dangling-target.txt");
+        QTest::newRow("to itself") << QStringLiteral("20030405.txt");
+    }
+    void danglingLinkCreatesNothing()
+    {
+        QFETCH(QString, target);
+        ScratchDir dir;
+        QDir().mkdir("inner");
+        QVERIFY(QDir::setCurrent("inner"));
+        QVERIFY(QFile::link(target, "20030405.txt"));
+        const QStringList outside = dir.entries();
+        Lines got;
+        QVERIFY(!PlanHasText("20030405.txt"));
+        QCOMPARE(LoadPlanLines("20030405.txt", got), TLoadResult::CannotOpen);
+        QCOMPARE(StorePlanLines("20030405.txt", {"new"}), TStoreResult::CannotOpen);
+        QVERIFY(!RemovePlanFile("20030405.txt"));
+        QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"20030405.txt"});
+        QCOMPARE(dir.entries(), outside);
+        QVERIFY(QFileInfo("20030405.txt").isSymLink());
+    }
+
+    // As root: the saved plan keeps its owner, group, mode, ACL and extended attributes. A folder's default
+    // ACL does not slip onto a plan that had none.
+    void saveKeepsOwnerAclAndAttributes_data()
+    {
+        QTest::addColumn<QString>("fileAcl");
+        QTest::addColumn<QString>("folderDefaultAcl");
+        QTest::newRow("no ACL") << QString() << QString();
+        QTest::newRow("ACL") << QStringLiteral("u:daemon:rw,g:adm:r") << QString();
+        QTest::newRow("folder default ACL, none on the plan") << QString() << QStringLiteral("u:daemon:rwx");
+        QTest::newRow("both") << QStringLiteral("u:daemon:r") << QStringLiteral("g:adm:rwx");
+    }
+    void saveKeepsOwnerAclAndAttributes()
+    {
+        QFETCH(QString, fileAcl);
+        QFETCH(QString, folderDefaultAcl);
+        if (geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        ScratchDir dir;
+        const char *name = "20030405.txt";
+        ScratchDir::write(name, "old");
+        QCOMPARE(chown(name, Nobody, NoGroup), 0);
+        QCOMPARE(chmod(name, 0640), 0);
+        QCOMPARE(setxattr(name, "user.planner-note", "kept", 4, 0), 0);
+        if (!fileAcl.isEmpty())
+            QCOMPARE(run("setfacl", {"-m", fileAcl, name}), QByteArray());
+        if (!folderDefaultAcl.isEmpty())
+            QCOMPARE(run("setfacl", {"-d", "-m", folderDefaultAcl, "."}), QByteArray());
+        const QByteArray acl = run("getfacl", {name});
+        const struct stat before = statOf(name);
+
+        QCOMPARE(StorePlanLines(name, {"new"}), TStoreResult::Stored);
+        QCOMPARE(ScratchDir::read(name), QByteArray("new"));
+        const struct stat after = statOf(name);
+        QVERIFY(after.st_ino != before.st_ino); // replaced, not written over
+        QCOMPARE(after.st_uid, Nobody);
+        QCOMPARE(after.st_gid, NoGroup);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(run("getfacl", {name}), acl);
+        QCOMPARE(xattrOf(name, "user.planner-note"), QByteArray("kept"));
+    }
+
+    // As an ordinary user, the owner and group are kept as far as the user may set them, and the save
+    // succeeds either way.
+    void saveKeepsOwnerWherePossible_data()
+    {
+        QTest::addColumn<uint>("owner");
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<uint>("ownerAfter");
+        QTest::newRow("the user's own private plan") << uint(Nobody) << 0600u << uint(Nobody);
+        QTest::newRow("root's plan, writable by the group") << 0u << 0664u << uint(Nobody);
+    }
+    void saveKeepsOwnerWherePossible()
+    {
+        QFETCH(uint, owner);
+        QFETCH(uint, mode);
+        QFETCH(uint, ownerAfter);
+        if (geteuid() != 0)
+            QSKIP("preparing another user's files needs root");
+        ScratchDir dir;
+        QCOMPARE(chmod(".", 0777), 0);
+        const char *name = "20030405.txt";
+        ScratchDir::write(name, "old");
+        QCOMPARE(chown(name, owner, NoGroup), 0);
+        QCOMPARE(chmod(name, mode), 0);
+        const int code = inChild([name] {
+            if (!becomeNobody())
+                return 10;
+            return StorePlanLines(name, {"new"}) == TStoreResult::Stored ? 0 : 11;
+        });
+        QCOMPARE(code, 0);
+        QCOMPARE(ScratchDir::read(name), QByteArray("new"));
+        const struct stat after = statOf(name);
+        QCOMPARE(uint(after.st_uid), ownerAfter);
+        QCOMPARE(after.st_gid, NoGroup);
+        QCOMPARE(uint(after.st_mode & 07777), mode);
+    }
+
+    // Seen from the system calls: the file beside a plan is created readable by its owner alone and gets
+    // the plan's mode before the rename; after the rename the folder is synced, so that a power cut cannot
+    // bring the old plan back. This program saves one plan under strace (see main()).
+    void saveSeenBySystemCalls()
+    {
+        if (QStandardPaths::findExecutable("strace").isEmpty())
+            QFAIL("strace is missing (scripts/install-deps installs it)");
+        ScratchDir dir;
+        ScratchDir::write("20030405.txt", "old");
+        QCOMPARE(chmod("20030405.txt", 0640), 0);
+        const QByteArray trace = run("strace", {"-f", "-qq", "-o", "/dev/stdout", "-e",
+                                                "trace=open,openat,fchmod,fsync,rename,renameat,renameat2",
+                                                QCoreApplication::applicationFilePath(), "--store-in", dir.path()});
+        QCOMPARE(ScratchDir::read("20030405.txt"), QByteArray("traced"));
+
+        const QList<QByteArray> calls = trace.split('\n');
+        const QRegularExpression created(R"(open(at)?\(.*"20030405\.txt\.[0-9a-f]{8}\.planner-save", ([A-Z_|]+), (0\d+)\) = (\d+))");
+        const QRegularExpression renamed(R"(rename(at2?)?\(.*"20030405\.txt\.[0-9a-f]{8}\.planner-save".*"20030405\.txt".*\) = 0)");
+        const QRegularExpression folder(R"(open(at)?\(.*"\.", [A-Z_|]*O_DIRECTORY[A-Z_|]*\) = (\d+))");
+        QString fd;
+        int step = 0; // created, given its mode, renamed, folder opened, folder synced
+        QString folderFd;
+        for (const QByteArray &line : calls) {
+            const QString call = QString::fromUtf8(line);
+            if (step == 0 && created.match(call).hasMatch()) {
+                const QRegularExpressionMatch m = created.match(call);
+                QVERIFY2(m.captured(2).contains("O_CREAT") && m.captured(2).contains("O_EXCL"), qPrintable(call));
+                QCOMPARE(m.captured(3), QStringLiteral("0600"));
+                fd = m.captured(4);
+                step = 1;
+            } else if (step == 1 && QRegularExpression(QStringLiteral(R"(fchmod\(%1, 0640\)\s*= 0)").arg(fd)).match(call).hasMatch()) {
+                step = 2;
+            } else if (step == 2 && renamed.match(call).hasMatch()) {
+                step = 3;
+            } else if (step == 3 && folder.match(call).hasMatch()) {
+                folderFd = folder.match(call).captured(2);
+                step = 4;
+            } else if (step == 4 && QRegularExpression(QStringLiteral(R"(fsync\(%1\)\s*= 0)").arg(folderFd)).match(call).hasMatch()) {
+                step = 5;
+            }
+        }
+        QVERIFY2(step == 5, qPrintable(QStringLiteral("stopped at step %1 of 5:\n").arg(step) + QString::fromUtf8(trace)));
+    }
+
     // Names come from unchecked inputs; none of these may reach outside the current directory.
     void onlyBareNames_data()
     {
@@ -300,5 +608,17 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPlanFiles)
+int main(int argc, char **argv)
+{
+    // saveSeenBySystemCalls runs this program again, under strace, to save one plan in the given folder.
+    if (argc == 3 && std::strcmp(argv[1], "--store-in") == 0)
+        return QDir::setCurrent(QString::fromLocal8Bit(argv[2]))
+                && StorePlanLines("20030405.txt", {"traced"}) == TStoreResult::Stored
+            ? 0
+            : 1;
+    QCoreApplication app(argc, argv);
+    TestPlanFiles test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_planfiles.moc"
