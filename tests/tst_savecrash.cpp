@@ -77,9 +77,32 @@ private slots:
     // A save killed at any moment leaves the file holding one of the two plans whole, never a mixture or a
     // cut one. A child saves the two plans in turn and reports each finished save through a pipe; the
     // parent waits for zero, one or two of them, then kills it at a random moment within the next save.
+    // A plan reached through a symbolic link is saved beside the link's target: the target always holds
+    // one plan whole, and the link survives every kill.
+    void killedSaveLeavesOnePlanWhole_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("plain file") << false;
+        QTest::newRow("through a link") << true;
+    }
     void killedSaveLeavesOnePlanWhole()
     {
+        QFETCH(bool, throughLink);
         ScratchDir dir;
+        QStringList expected{QString::fromLatin1(Name)};
+        if (throughLink) {
+            QVERIFY(QDir().mkdir("target"));
+            ScratchDir::write("target/plan.txt", "first"); // a dangling link is never saved through
+            QVERIFY(QFile::link("target/plan.txt", QString::fromLatin1(Name)));
+            expected.append("target");
+        }
+        // What the folders hold after a finished save: the plan (or the link), and the link's target alone.
+        const auto settled = [&] {
+            return dir.entries() == expected && QFileInfo(QString::fromLatin1(Name)).isSymLink() == throughLink
+                && (!throughLink
+                    || QDir("target").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                        == QStringList{"plan.txt"});
+        };
         const Lines planA = plan('A', 4000);
         const Lines planB = plan('B', 1500);
         const QByteArray bytesA = joined(planA);
@@ -138,7 +161,7 @@ private slots:
             // The next save succeeds, and nothing of the killed one is left beside the file.
             QCOMPARE(StorePlanLines(Name, round % 2 ? planA : planB), TStoreResult::Stored);
             QCOMPARE(ScratchDir::read(QString::fromLatin1(Name)), round % 2 ? bytesA : bytesB);
-            QCOMPARE(dir.entries(), QStringList{QString::fromLatin1(Name)});
+            QVERIFY2(settled(), qPrintable(where + ": " + dir.entries().join(u' ')));
         }
         // Each plan was found after some kill, or the rounds proved little.
         QVERIFY2(seen[0] > 0 && seen[1] > 0, qPrintable(QStringLiteral("A %1, B %2").arg(seen[0]).arg(seen[1])));
