@@ -19,9 +19,9 @@
 
 #include <functional>
 
-// No plan comes near this size; a larger file is refused before it is read, and one that grows past it
-// while it is read is refused there, so that a stray huge file costs neither time nor memory.
-constexpr qint64 PlanSizeLimit = 32 * 1024 * 1024;
+// Far above any plan (the benchmarks load one of 50 MiB). A larger file is refused before it is read, and one
+// that grows past it while it is read is refused there: a stray huge file costs neither time nor memory.
+constexpr qint64 PlanSizeLimit = 64 * 1024 * 1024;
 
 enum class TLoadResult { Loaded, Empty, CannotOpen };
 enum class TStoreResult { Stored, CannotOpen, WriteFailed };
