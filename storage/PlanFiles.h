@@ -57,5 +57,6 @@ TLoadResult LoadPlanLines(QByteArrayView name, QList<QByteArray> &lines);
 // the plan keeps the old content.
 TStoreResult StorePlanLines(QByteArrayView name, const QList<QByteArray> &lines);
 
-// Deletes the file. Fails when it is missing, read-only or cannot be removed.
+// Deletes the file. Fails when it is missing, read-only, no plan (see above) or cannot be removed. A symbolic
+// link is removed itself: the file it leads to, outside the plan's name, stays.
 bool RemovePlanFile(QByteArrayView name);

@@ -353,6 +353,10 @@ private slots:
         QCOMPARE(dir.entries(), (QStringList{"20030405.txt", "elsewhere", "hard.txt"}));
         QCOMPARE(QDir("elsewhere").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"plan.txt"});
+        // Delete takes the plan out of this folder: the link goes, the file it led to stays.
+        QVERIFY(RemovePlanFile("20030405.txt"));
+        QCOMPARE(dir.entries(), (QStringList{"elsewhere", "hard.txt"}));
+        QCOMPARE(ScratchDir::read("elsewhere/plan.txt"), QByteArray("new\r\nplan"));
     }
 
     // A link that leads nowhere is never followed to create a file, here or elsewhere.
