@@ -477,35 +477,34 @@ private slots:
         const QByteArray trace = run("strace", {"-f", "-qq", "-o", "/dev/stdout", "-e",
                                                 "trace=open,openat,fchmod,fsync,rename,renameat,renameat2",
                                                 QCoreApplication::applicationFilePath(), "--store-in", dir.path()});
+        QVERIFY2(!trace.startsWith('<'), trace.constData());
         QCOMPARE(ScratchDir::read("20030405.txt"), QByteArray("traced"));
 
-        const QList<QByteArray> calls = trace.split('\n');
-        const QRegularExpression created(R"(open(at)?\(.*"20030405\.txt\.[0-9a-f]{8}\.planner-save", ([A-Z_|]+), (0\d+)\) = (\d+))");
-        const QRegularExpression renamed(R"(rename(at2?)?\(.*"20030405\.txt\.[0-9a-f]{8}\.planner-save".*"20030405\.txt".*\) = 0)");
-        const QRegularExpression folder(R"(open(at)?\(.*"\.", [A-Z_|]*O_DIRECTORY[A-Z_|]*\) = (\d+))");
+        // The calls to find, in this order; %1 stands for the descriptor that the step before opened.
+        const QStringList steps = {
+            R"(open(?:at)?\(.*"20030405\.txt\.[0-9a-f]{8}\.planner-save", \S*O_CREAT\|O_EXCL\S*, 0600\)\s*= (\d+))",
+            R"(fchmod\(%1, 0640\)\s*= 0)",
+            R"(rename(?:at2?)?\(.*"20030405\.txt\.[0-9a-f]{8}\.planner-save".*"20030405\.txt".*\)\s*= 0)",
+            R"(open(?:at)?\(.*"\.", \S*O_DIRECTORY\S*\)\s*= (\d+))",
+            R"(fsync\(%1\)\s*= 0)",
+        };
+        qsizetype found = 0;
         QString fd;
-        int step = 0; // created, given its mode, renamed, folder opened, folder synced
-        QString folderFd;
-        for (const QByteArray &line : calls) {
-            const QString call = QString::fromUtf8(line);
-            if (step == 0 && created.match(call).hasMatch()) {
-                const QRegularExpressionMatch m = created.match(call);
-                QVERIFY2(m.captured(2).contains("O_CREAT") && m.captured(2).contains("O_EXCL"), qPrintable(call));
-                QCOMPARE(m.captured(3), QStringLiteral("0600"));
-                fd = m.captured(4);
-                step = 1;
-            } else if (step == 1 && QRegularExpression(QStringLiteral(R"(fchmod\(%1, 0640\)\s*= 0)").arg(fd)).match(call).hasMatch()) {
-                step = 2;
-            } else if (step == 2 && renamed.match(call).hasMatch()) {
-                step = 3;
-            } else if (step == 3 && folder.match(call).hasMatch()) {
-                folderFd = folder.match(call).captured(2);
-                step = 4;
-            } else if (step == 4 && QRegularExpression(QStringLiteral(R"(fsync\(%1\)\s*= 0)").arg(folderFd)).match(call).hasMatch()) {
-                step = 5;
-            }
+        for (const QByteArray &line : trace.split('\n')) {
+            if (found == steps.size())
+                break;
+            const QString pattern = steps[found].contains(u"%1") ? steps[found].arg(fd) : steps[found];
+            const QRegularExpressionMatch match = QRegularExpression(pattern).match(QString::fromUtf8(line));
+            if (!match.hasMatch())
+                continue;
+            if (match.lastCapturedIndex() >= 1)
+                fd = match.captured(1);
+            ++found;
         }
-        QVERIFY2(step == 5, qPrintable(QStringLiteral("stopped at step %1 of 5:\n").arg(step) + QString::fromUtf8(trace)));
+        QVERIFY2(found == steps.size(), qPrintable(QStringLiteral("found %1 of the %2 calls in:\n%3")
+                                                        .arg(found)
+                                                        .arg(steps.size())
+                                                        .arg(QString::fromUtf8(trace))));
     }
 
     // Names come from unchecked inputs; none of these may reach outside the current directory.
