@@ -172,10 +172,9 @@ private:
 // A plan is saved into a file of its own beside it, which then replaces the plan in one step: whenever the
 // program stops, the plan is the old one or the new one, whole. The name marks the file as ours, so that
 // one left by a save that was cut short can be removed without risk to the user's own files.
-// The save is our own rather than QSaveFile: Qt 6.4's QSaveFile creates the target of a dangling link,
-// creates its file readable by all before it is complete, carries neither owner, ACL nor extended
-// attributes, does not sync the folder after the rename, and a kill between its steps left a finished
-// temporary file behind that nothing removes.
+// The save is our own rather than QSaveFile because Qt 6.4's QSaveFile follows a dangling link and creates
+// its target, and a kill between its link and rename steps left a finished temporary file behind under a
+// name nothing recognises; what is added on top here (owner, ACL, folder sync) would be needed either way.
 const QString SaveSuffix = QStringLiteral(".planner-save");
 
 QString saveFileName(const QString &path, quint32 random)
