@@ -2,22 +2,17 @@
 
 #include "Cp932.h"
 
+#include "PlanFileSystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <cerrno>
 #include <cstring>
 #include <optional>
-#include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifdef Q_OS_LINUX
-#include <sys/xattr.h>
-#endif
+namespace fs = PlanFileSystem;
 
 namespace {
 
@@ -34,58 +29,12 @@ std::optional<QString> bareName(QByteArrayView name)
     for (const QChar c : *text) {
         if (c == u'/' || c == u'\\' || c == u'\0')
             return std::nullopt;
+#ifdef Q_OS_WIN
+        if (c == u':') // a drive ("C:x.txt") or an alternate data stream
+            return std::nullopt;
+#endif
     }
     return text;
-}
-
-// Decided from the permission bits alone: root may open and delete anything, but a file that nobody may
-// write to is one the user meant to keep as it is.
-bool isReadOnly(const struct stat &status)
-{
-    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
-// Owns one open file descriptor.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(Fd &&other) noexcept : fd_(other.release()) {}
-    Fd &operator=(Fd &&other) noexcept
-    {
-        Fd old(std::exchange(fd_, other.release()));
-        return *this;
-    }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Hands the descriptor over, e.g. to a QFile that closes it.
-    int release() { return std::exchange(fd_, -1); }
-    // Closes now, reporting whether the close succeeded (on some file systems a late write error shows here).
-    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-    int fd_;
-};
-
-QByteArray nativeName(const QString &path) { return QFile::encodeName(path); }
-
-// Opens a file under a plan's name without ever waiting: a FIFO would block a plain open until some writer
-// came, and the window with it. Whether it is a plan is then decided on what was opened, so that a file
-// swapped in after a check cannot slip through. Only regular files are plans; a link is followed to one.
-Fd openPlan(const QString &path, int access, struct stat &status)
-{
-    const QByteArray native = nativeName(path);
-    Fd fd(::open(native.constData(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd && (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))) {
-        errno = EINVAL; // there is something under the name, and it is no plan
-        return Fd();
-    }
-    return fd;
 }
 
 // Applies the reading rules to the bytes of one file, block by block.
@@ -185,69 +134,18 @@ QString saveFileName(const QString &path, quint32 random)
 // The file beside the plan. Over an existing plan it starts readable by its owner alone and is given the
 // plan's mode only once it holds the plan: a private plan's new text is never open to others. A new plan
 // has no mode to keep, so its file gets what any new file would (the umask applies).
-Fd createSaveFile(const QString &path, bool replacing, QString &savePath)
+bool createSaveFile(const QString &path, bool replacing, QFile &file, QString &savePath)
 {
-    const mode_t mode = replacing ? S_IRUSR | S_IWUSR : 0666;
     for (int attempt = 0; attempt < 16; ++attempt) {
         savePath = saveFileName(path, QRandomGenerator::global()->generate());
-        Fd fd(::open(nativeName(savePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (fd || errno != EEXIST)
-            return fd; // made, or the folder refuses new files
+        fs::TStatus created;
+        bool nameTaken = false;
+        if (fs::createNew(savePath, QIODevice::WriteOnly, replacing, file, created, nameTaken))
+            return true;
+        if (!nameTaken)
+            return false; // not a clash of names: the folder refuses new files
     }
-    return Fd();
-}
-
-#ifdef Q_OS_LINUX
-// Copies the old file's extended attributes onto the new one; its ACL is one of them
-// (system.posix_acl_access). One the process may not set (another user's trusted.*, a security label) is
-// left out rather than failing the save: the plan itself matters more.
-void copyAttributes(const QByteArray &from, int to)
-{
-    const ssize_t listSize = ::llistxattr(from.constData(), nullptr, 0);
-    QByteArray names(listSize > 0 ? listSize : 0, Qt::Uninitialized);
-    const ssize_t got = listSize > 0 ? ::llistxattr(from.constData(), names.data(), std::size_t(names.size())) : 0;
-    names.truncate(got > 0 ? got : 0);
-    bool hasAcl = false;
-    for (const QByteArray &attribute : names.split('\0')) {
-        if (attribute.isEmpty())
-            continue;
-        hasAcl = hasAcl || attribute == "system.posix_acl_access";
-        const ssize_t valueSize = ::lgetxattr(from.constData(), attribute.constData(), nullptr, 0);
-        if (valueSize < 0)
-            continue;
-        QByteArray value(valueSize, Qt::Uninitialized);
-        const ssize_t read = ::lgetxattr(from.constData(), attribute.constData(), value.data(), std::size_t(valueSize));
-        if (read >= 0)
-            ::fsetxattr(to, attribute.constData(), value.constData(), std::size_t(read), 0);
-    }
-    // A default ACL of the folder gave the new file an ACL that the old one did not have.
-    if (!hasAcl)
-        ::fremovexattr(to, "system.posix_acl_access");
-}
-#endif
-
-// Makes the new file what the old one was besides its content. The owner and group are set where the
-// process may (root, or a user giving a file back to a group of their own); the mode comes last, as a
-// change of owner clears the set-user-ID bits and a copied ACL rewrites the group bits.
-bool takeOverAttributes(const QString &oldPath, const struct stat &old, int fd)
-{
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-        ::fchown(fd, uid_t(-1), old.st_gid);
-#ifdef Q_OS_LINUX
-    copyAttributes(nativeName(oldPath), fd);
-#else
-    Q_UNUSED(oldPath);
-#endif
-    return ::fchmod(fd, old.st_mode & 07777) == 0;
-}
-
-// After a rename the new name lives only in the folder's entry until the folder itself is on disk: a power
-// cut could otherwise bring back the old plan after the save reported success. A file system that cannot
-// sync a folder says EINVAL; nothing more can be done there.
-bool syncFolder(const QString &folder)
-{
-    const Fd fd(::open(nativeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd && (::fsync(fd.get()) == 0 || errno == EINVAL);
+    return false;
 }
 
 // Saves of this plan that a crash or a kill cut short.
@@ -268,21 +166,21 @@ void removeUnfinishedSaves(const QString &path)
 // arrangement: its target is replaced and the link stays. Nothing is ever created through a link: a
 // dangling one, or a loop, is refused. Missing: a new plan in the current directory.
 enum class TTarget { Existing, Missing, Refused };
-TTarget findTarget(const QString &path, QString &target, struct stat &status)
+TTarget findTarget(const QString &path, QString &target, fs::TStatus &status)
 {
-    const QByteArray native = nativeName(path);
-    struct stat link{};
-    if (::lstat(native.constData(), &link) != 0) {
+    const fs::TStatus entry = fs::examine(path, false);
+    if (entry.type == fs::TType::Missing) {
         target = path;
-        return errno == ENOENT ? TTarget::Missing : TTarget::Refused;
+        return TTarget::Missing;
     }
-    if (::stat(native.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (entry.type == fs::TType::Unknown)
         return TTarget::Refused;
-    target = S_ISLNK(link.st_mode) ? QFileInfo(path).canonicalFilePath() : path;
+    status = fs::examine(path, true);
+    if (status.type != fs::TType::Regular)
+        return TTarget::Refused;
+    target = entry.type == fs::TType::Link ? QFileInfo(path).canonicalFilePath() : path;
     // The link may have been changed since: write only where the file just examined is.
-    struct stat now{};
-    if (target.isEmpty() || ::lstat(nativeName(target).constData(), &now) != 0 || now.st_dev != status.st_dev
-        || now.st_ino != status.st_ino)
+    if (target.isEmpty() || !fs::sameFile(fs::examine(target, false), status))
         return TTarget::Refused;
     return TTarget::Existing;
 }
@@ -308,31 +206,38 @@ bool PlanHasText(QByteArrayView name)
     const std::optional<QString> path = bareName(name);
     if (!path)
         return false;
-    struct stat status{};
-    return openPlan(*path, O_RDONLY, status) && status.st_size >= 1;
+    QFile file;
+    fs::TStatus status;
+    return fs::openExisting(*path, QIODevice::ReadOnly, file, status) == fs::TOpened::Opened && status.size >= 1;
 }
 
+// Here, in a save and in a delete, a file that nobody may write to is one the user meant to keep as it is:
+// it is refused even to root, who may open and delete anything.
 TLoadResult LoadPlanLines(QByteArrayView name, const std::function<void(QByteArrayView line)> &onLine)
 {
     const std::optional<QString> path = bareName(name);
     if (!path)
         return TLoadResult::CannotOpen;
     // Read and write, as a plan being read is one the user may save again. A missing file is created
-    // empty; O_EXCL makes a dangling link under the name fail rather than create its target elsewhere.
-    struct stat status{};
-    Fd fd = openPlan(*path, O_RDWR, status);
-    if (!fd && errno == ENOENT) {
-        fd = Fd(::open(nativeName(*path).constData(),
-                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
-        if (fd && ::fstat(fd.get(), &status) != 0)
-            return TLoadResult::CannotOpen;
+    // empty, but never through a dangling link under the name.
+    QFile file;
+    fs::TStatus status;
+    bool opened = false;
+    switch (fs::openExisting(*path, QIODevice::ReadWrite, file, status)) {
+    case fs::TOpened::Opened:
+        opened = true;
+        break;
+    case fs::TOpened::Missing: {
+        bool nameTaken = false;
+        opened = fs::createNew(*path, QIODevice::ReadWrite, false, file, status, nameTaken);
+        break;
     }
-    if (!fd || isReadOnly(status) || status.st_size > PlanSizeLimit)
+    case fs::TOpened::Refused:
+        break;
+    }
+    if (!opened || status.readOnly || status.size > PlanSizeLimit)
         return TLoadResult::CannotOpen;
 
-    QFile file;
-    if (!file.open(fd.release(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        return TLoadResult::CannotOpen;
     LineReader reader(onLine);
     QByteArray block(BlockSize, Qt::Uninitialized);
     qint64 total = 0;
@@ -361,13 +266,13 @@ TStoreResult StorePlanLines(QByteArrayView name, const QList<QByteArray> &lines)
     if (!path)
         return TStoreResult::CannotOpen;
     QString target;
-    struct stat old{};
+    fs::TStatus old;
     const TTarget found = findTarget(*path, target, old);
     if (found == TTarget::Refused)
         return TStoreResult::CannotOpen;
     const bool replacing = found == TTarget::Existing;
     // A file this user may not write is not replaced either, though the folder would allow the rename.
-    if (replacing && (isReadOnly(old) || ::access(nativeName(target).constData(), W_OK) != 0))
+    if (replacing && (old.readOnly || !fs::mayWrite(target)))
         return TStoreResult::CannotOpen;
 
     QByteArray content;
@@ -381,25 +286,23 @@ TStoreResult StorePlanLines(QByteArrayView name, const QList<QByteArray> &lines)
         content.append(lines[i]);
     }
 
+    // Unbuffered, so that a short write (disk full, file size limit) shows in write()'s count; the close
+    // is checked too, as on some file systems a late write error shows only there.
+    QFile file;
     QString savePath;
-    Fd fd = createSaveFile(target, replacing, savePath);
-    if (!fd)
+    if (!createSaveFile(target, replacing, file, savePath))
         return TStoreResult::CannotOpen;
-    bool written = false;
-    {
-        // Unbuffered, so that a short write (disk full, file size limit) shows in write()'s count.
-        QFile file;
-        written = file.open(fd.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)
-            && file.write(content) == content.size();
-    }
-    written = written && (!replacing || takeOverAttributes(target, old, fd.get())) && ::fsync(fd.get()) == 0;
-    written = fd.close() && written
-        && ::rename(nativeName(savePath).constData(), nativeName(target).constData()) == 0;
+    bool written = file.write(content) == content.size() && (!replacing || fs::takeOver(target, old, file))
+        && fs::sync(file);
+    file.close();
+    written = written && file.error() == QFileDevice::NoError && fs::replace(savePath, target);
     if (!written) {
         QFile::remove(savePath);
         return TStoreResult::WriteFailed;
     }
-    if (!syncFolder(QFileInfo(target).path()))
+    // After the rename the new name lives only in the folder's entry until the folder itself is on disk: a
+    // power cut could otherwise bring back the old plan after the save reported success.
+    if (!fs::syncFolder(QFileInfo(target).path()))
         return TStoreResult::WriteFailed;
     removeUnfinishedSaves(target);
     return TStoreResult::Stored;
@@ -411,8 +314,8 @@ bool RemovePlanFile(QByteArrayView name)
     if (!path)
         return false;
     // Only a plan is removed: not a folder, a FIFO or a device under its name, nor a dangling link.
-    struct stat status{};
-    if (::stat(nativeName(*path).constData(), &status) != 0 || !S_ISREG(status.st_mode) || isReadOnly(status))
+    const fs::TStatus status = fs::examine(*path, true);
+    if (status.type != fs::TType::Regular || status.readOnly)
         return false;
     return QFile::remove(*path);
 }

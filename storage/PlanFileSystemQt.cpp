@@ -1,0 +1,129 @@
+#include "PlanFileSystem.h"
+
+#ifndef PLANNER_UNIX_FILE_SYSTEM
+
+// The same steps with Qt and the standard library alone. What they cannot give: a special file swapped in
+// between the look and the open is opened (and a FIFO then waits for a writer); a link changed between two
+// looks is not noticed; owner, group, ACL and extended attributes are not taken over, only the permissions
+// Qt knows; nothing is synced to disk but the file's content on Windows, and no folder at all.
+
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#endif
+
+namespace PlanFileSystem {
+
+namespace {
+
+// What the current user may do, rather than the file's own mode: not to be copied onto another file.
+constexpr QFileDevice::Permissions UserPermissions =
+    QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+
+constexpr QFileDevice::Permissions AnyWrite =
+    QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+
+TStatus statusOf(const QFileInfo &info, TType type)
+{
+    TStatus status;
+    status.type = type;
+    status.size = info.size();
+    const QFileDevice::Permissions permissions = info.permissions();
+    // On Windows Qt reports the read-only attribute here.
+    status.readOnly = !(permissions & AnyWrite);
+    status.mode = uint((permissions & ~UserPermissions).toInt());
+    return status;
+}
+
+std::filesystem::path fsPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+} // namespace
+
+TStatus examine(const QString &path, bool followLinks)
+{
+    const QFileInfo info(path);
+    if (!followLinks && info.isSymbolicLink())
+        return statusOf(info, TType::Link);
+    if (!info.exists())
+        return TStatus{};
+    return statusOf(info, info.isFile() ? TType::Regular : TType::Other);
+}
+
+bool sameFile(const TStatus &a, const TStatus &b) { return a.type == TType::Regular && b.type == TType::Regular; }
+
+TOpened openExisting(const QString &path, QIODevice::OpenMode mode, QFile &file, TStatus &status)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return TOpened::Missing;
+    if (!info.isFile())
+        return TOpened::Refused;
+    file.setFileName(path);
+    // ExistingOnly: a file taken away after the look is not created again.
+    if (!file.open(mode | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        return TOpened::Refused;
+    status = statusOf(info, TType::Regular);
+    return TOpened::Opened;
+}
+
+// NewOnly fails on any existing name, a dangling link included.
+bool createNew(const QString &path, QIODevice::OpenMode mode, bool ownerOnly, QFile &file, TStatus &status,
+               bool &nameTaken)
+{
+    file.setFileName(path);
+    mode |= QIODevice::NewOnly | QIODevice::Unbuffered;
+    const bool created =
+        ownerOnly ? file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner) : file.open(mode);
+    const QFileInfo info(path);
+    nameTaken = !created && (info.exists() || info.isSymbolicLink());
+    if (created)
+        status = statusOf(info, TType::Regular);
+    return created;
+}
+
+bool mayWrite(const QString &path) { return QFileInfo(path).isWritable(); }
+
+bool takeOver(const QString &oldPath, const TStatus &old, QFile &file)
+{
+    Q_UNUSED(oldPath);
+    return file.setPermissions(QFileDevice::Permissions::fromInt(int(old.mode)));
+}
+
+bool sync(QFile &file)
+{
+#ifdef Q_OS_WIN
+    return _commit(file.handle()) == 0;
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
+}
+
+// QFile::rename will not replace an existing file; std::filesystem::rename does, in one step.
+bool replace(const QString &from, const QString &to)
+{
+    std::error_code error;
+    std::filesystem::rename(fsPath(from), fsPath(to), error);
+    return !error;
+}
+
+bool syncFolder(const QString &folder)
+{
+    Q_UNUSED(folder);
+    return true;
+}
+
+} // namespace PlanFileSystem
+
+#endif
