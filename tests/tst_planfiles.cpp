@@ -402,6 +402,9 @@ private slots:
     {
         QFETCH(QString, fileAcl);
         QFETCH(QString, folderDefaultAcl);
+#ifdef PLANNER_PORTABLE_STORAGE
+        QSKIP("the Qt-only file steps keep no owner, group, ACL or extended attributes");
+#endif
         if (geteuid() != 0)
             QSKIP("giving a file to another user needs root");
         ScratchDir dir;
@@ -466,9 +469,32 @@ private slots:
 
     // Seen from the system calls: the file beside a plan is created readable by its owner alone and gets
     // the plan's mode before the rename; after the rename the folder is synced, so that a power cut cannot
-    // bring the old plan back. This program saves one plan under strace (see main()).
+    // bring the old plan back. This program saves one plan under strace (see main()). Each row is a list
+    // of calls to find in this order; %1 stands for the descriptor that the step before opened.
+    void saveSeenBySystemCalls_data()
+    {
+        const QString create =
+            R"(open(?:at)?\(.*"20030405\.txt\.[0-9a-f]{8}\.planner-save", \S*O_CREAT\|O_EXCL\S*, 0600\)\s*= (\d+))";
+        const QString rename =
+            R"(rename(?:at2?)?\(.*"20030405\.txt\.[0-9a-f]{8}\.planner-save".*"20030405\.txt".*\)\s*= 0)";
+        const QString openFolder = R"(open(?:at)?\(.*"\.", \S*O_DIRECTORY\S*\)\s*= (\d+))";
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("syncsFolder");
+        QTest::newRow("private until it has the plan's mode")
+            << QStringList{create, R"(fchmod\(%1, 0640\)\s*= 0)", rename} << false;
+        QTest::newRow("folder synced after the rename")
+            << QStringList{rename, openFolder, R"(fsync\(%1\)\s*= 0)"} << true;
+    }
     void saveSeenBySystemCalls()
     {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, syncsFolder);
+#ifdef PLANNER_PORTABLE_STORAGE
+        if (syncsFolder)
+            QSKIP("the Qt-only file steps sync no folder: Qt has no call for it");
+#else
+        Q_UNUSED(syncsFolder);
+#endif
         if (QStandardPaths::findExecutable("strace").isEmpty())
             QFAIL("strace is missing (scripts/install-deps installs it)");
         ScratchDir dir;
@@ -480,14 +506,6 @@ private slots:
         QVERIFY2(!trace.startsWith('<'), trace.constData());
         QCOMPARE(ScratchDir::read("20030405.txt"), QByteArray("traced"));
 
-        // The calls to find, in this order; %1 stands for the descriptor that the step before opened.
-        const QStringList steps = {
-            R"(open(?:at)?\(.*"20030405\.txt\.[0-9a-f]{8}\.planner-save", \S*O_CREAT\|O_EXCL\S*, 0600\)\s*= (\d+))",
-            R"(fchmod\(%1, 0640\)\s*= 0)",
-            R"(rename(?:at2?)?\(.*"20030405\.txt\.[0-9a-f]{8}\.planner-save".*"20030405\.txt".*\)\s*= 0)",
-            R"(open(?:at)?\(.*"\.", \S*O_DIRECTORY\S*\)\s*= (\d+))",
-            R"(fsync\(%1\)\s*= 0)",
-        };
         qsizetype found = 0;
         QString fd;
         for (const QByteArray &line : trace.split('\n')) {
