@@ -5,7 +5,7 @@
 // The same steps with Qt and the standard library alone. What they cannot give: a special file swapped in
 // between the look and the open is opened (and a FIFO then waits for a writer); a link changed between two
 // looks is not noticed; owner, group, ACL and extended attributes are not taken over, only the permissions
-// Qt knows; nothing is synced to disk but the file's content on Windows, and no folder at all.
+// Qt knows; the new file's content is synced to disk on Windows alone (_commit), and no folder anywhere.
 
 #include <QFileInfo>
 

@@ -1,7 +1,6 @@
 #include "PlanFiles.h"
 
 #include "Cp932.h"
-
 #include "PlanFileSystem.h"
 
 #include <QDir>
