@@ -41,8 +41,10 @@ QString TSingleInstance::SocketPath(const QString &folder, const QString &runtim
 
 TSingleInstance::TStart TSingleInstance::Claim(int waitMs)
 {
-    if (socketPath_.isEmpty())
+    if (socketPath_.isEmpty() || !QFileInfo(socketPath_).dir().exists()) {
+        qWarning("day-planner: no runtime folder; starting without the one-window check");
         return TStart::Alone;
+    }
 
     // Two starts at the same moment must not both find no planner and both listen: the second would take
     // the socket's name from the first. The lock is held only while deciding; a killed holder's lock names a

@@ -1,0 +1,166 @@
+// One planner per plans folder: a later start in the same folder hands over to the running one and ends,
+// leftovers of a killed planner do not stop a start, and different folders do not meet.
+
+#include "ChildProcess.h"
+#include "SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <future>
+
+using ui::TSingleInstance;
+using TStart = TSingleInstance::TStart;
+
+Q_DECLARE_METATYPE(TStart)
+
+namespace {
+
+// A later start runs in a thread of its own: it waits for the running planner's answer, and that planner
+// answers from the event loop of this (the test's) thread.
+TStart startElsewhere(const QString &folder, const QString &runtime, int waitMs = 30000)
+{
+    auto later = std::async(std::launch::async, [=] { return TSingleInstance(folder, runtime).Claim(waitMs); });
+    const auto done = [&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    if (!QTest::qWaitFor(done, 60000))
+        qFatal("a later start did not finish within a minute");
+    return later.get();
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(runtime_.emplace().isValid());
+        QVERIFY(QDir(runtime_->path()).mkdir(QStringLiteral("plans")));
+        plans_ = runtime_->filePath(QStringLiteral("plans"));
+    }
+
+    void secondStartHandsOver_data()
+    {
+        QTest::addColumn<QString>("sameFolder"); // how the later start names the first one's folder
+        QTest::newRow("same path") << QString();
+        QTest::newRow("trailing slash") << QStringLiteral("/");
+        QTest::newRow("through . and ..") << QStringLiteral("/./../plans");
+        QTest::newRow("through a link") << QStringLiteral("link");
+    }
+
+    void secondStartHandsOver()
+    {
+        QFETCH(QString, sameFolder);
+        TSingleInstance first(plans_, runtime_->path());
+        QCOMPARE(first.Claim(), TStart::First);
+        int shown = 0;
+        first.OnShowRequest([&] { ++shown; });
+
+        QString later = plans_ + sameFolder;
+        if (sameFolder == QLatin1String("link")) {
+            later = runtime_->filePath(QStringLiteral("link"));
+            QVERIFY(QFile::link(plans_, later));
+        }
+        QCOMPARE(startElsewhere(later, runtime_->path()), TStart::HandedOver);
+        QCOMPARE(shown, 1);
+        QCOMPARE(startElsewhere(later, runtime_->path()), TStart::HandedOver);
+        QCOMPARE(shown, 2);
+
+        // Only the plans go into the plans folder, which a sync tool may copy to other machines.
+        QCOMPARE(QDir(plans_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    void twoFoldersTwoWindows()
+    {
+        const QString other = runtime_->filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkdir(other));
+        TSingleInstance first(plans_, runtime_->path());
+        TSingleInstance second(other, runtime_->path());
+        QCOMPARE(first.Claim(), TStart::First);
+        QCOMPARE(second.Claim(), TStart::First);
+        int firstShown = 0, secondShown = 0;
+        first.OnShowRequest([&] { ++firstShown; });
+        second.OnShowRequest([&] { ++secondShown; });
+
+        QCOMPARE(startElsewhere(other, runtime_->path()), TStart::HandedOver);
+        QCOMPARE(firstShown, 0);
+        QCOMPARE(secondShown, 1);
+    }
+
+    void leftoversOfAKilledPlannerDoNotStopAStart_data()
+    {
+        QTest::addColumn<bool>("socket"); // the socket file of a planner that was killed while it ran
+        QTest::addColumn<bool>("lock");   // the lock of one killed while it was starting
+        QTest::newRow("socket") << true << false;
+        QTest::newRow("lock") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+
+    void leftoversOfAKilledPlannerDoNotStopAStart()
+    {
+        QFETCH(bool, socket);
+        QFETCH(bool, lock);
+        const QString path = TSingleInstance::SocketPath(plans_, runtime_->path());
+        // A child that ends without cleaning up, as a killed process would.
+        const int code = inChild([&] {
+            QLocalServer server;
+            QLockFile held(path + QStringLiteral(".lock"));
+            if (socket && !server.listen(path))
+                return 1;
+            if (lock && !held.tryLock(0))
+                return 2;
+            _exit(0);
+            return 0;
+        });
+        QCOMPARE(code, 0);
+        QCOMPARE(QFile::exists(path), socket);
+        QCOMPARE(QFile::exists(path + QStringLiteral(".lock")), lock);
+
+        TSingleInstance next(plans_, runtime_->path());
+        QCOMPARE(next.Claim(5000), TStart::First);
+        int shown = 0;
+        next.OnShowRequest([&] { ++shown; });
+        QCOMPARE(startElsewhere(plans_, runtime_->path()), TStart::HandedOver);
+        QCOMPARE(shown, 1);
+    }
+
+    void aPlannerThatQuitLeavesTheFolderFree()
+    {
+        {
+            TSingleInstance first(plans_, runtime_->path());
+            QCOMPARE(first.Claim(), TStart::First);
+        }
+        TSingleInstance next(plans_, runtime_->path());
+        QCOMPARE(next.Claim(), TStart::First);
+        QCOMPARE(QDir(runtime_->path()).entryList(QDir::System | QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(TSingleInstance::SocketPath(plans_, runtime_->path())).fileName()});
+    }
+
+    void aPlannerThatDoesNotAnswerGetsNoSecondWindow()
+    {
+        // Listening, but its event loop never runs: the later start gives up waiting and still ends.
+        QLocalServer frozen;
+        QVERIFY(frozen.listen(TSingleInstance::SocketPath(plans_, runtime_->path())));
+        TSingleInstance later(plans_, runtime_->path());
+        QCOMPARE(later.Claim(300), TStart::HandedOver);
+    }
+
+    void anUnusableRuntimeFolderStillStarts()
+    {
+        TSingleInstance start(plans_, runtime_->filePath(QStringLiteral("missing")));
+        QCOMPARE(start.Claim(300), TStart::Alone);
+    }
+
+private:
+    std::optional<QTemporaryDir> runtime_; // the user's runtime folder, holding the plans folder too
+    QString plans_;
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"
