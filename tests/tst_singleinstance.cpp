@@ -3,6 +3,7 @@
 
 #include "ChildProcess.h"
 #include "SingleInstance.h"
+#include "TrayIcon.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <future>
 
@@ -74,6 +76,34 @@ private slots:
         // Only the plans go into the plans folder, which a sync tool may copy to other machines.
         QCOMPARE(QDir(plans_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList());
+    }
+
+    // The handing over as the program wires it: the running planner's window comes back from where it was.
+    void theWindowComesBack_data()
+    {
+        QTest::addColumn<QString>("was");
+        QTest::newRow("open") << QStringLiteral("open");
+        QTest::newRow("minimized") << QStringLiteral("minimized");
+        QTest::newRow("hidden to the tray") << QStringLiteral("hidden");
+    }
+
+    void theWindowComesBack()
+    {
+        QFETCH(QString, was);
+        QWidget form;
+        TTrayIcon tray(&form);
+        form.show();
+        if (was == QLatin1String("minimized"))
+            form.showMinimized();
+        if (was == QLatin1String("hidden"))
+            form.hide();
+        TSingleInstance first(plans_, runtime_->path());
+        QCOMPARE(first.Claim(), TStart::First);
+        first.OnShowRequest([&] { tray.RestoreForm(); });
+
+        QCOMPARE(startElsewhere(plans_, runtime_->path()), TStart::HandedOver);
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.isMinimized());
     }
 
     void twoFoldersTwoWindows()
@@ -162,5 +192,5 @@ private:
     QString plans_;
 };
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+QTEST_MAIN(TestSingleInstance)
 #include "tst_singleinstance.moc"

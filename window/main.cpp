@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "SingleInstance.h"
+#include "TrayIcon.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -20,11 +21,7 @@ int main(int argc, char *argv[])
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/calendar.png")));
         TForm1 form;
         Form1 = &form;
-        instance.OnShowRequest(ui::Handler([&form] {
-            form.showNormal();
-            form.raise();
-            form.activateWindow();
-        }));
+        instance.OnShowRequest(ui::Handler([&form] { form.TrayIcon1->RestoreForm(); }));
         form.show();
         QApplication::exec();
         Form1 = nullptr;

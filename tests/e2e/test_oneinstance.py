@@ -1,0 +1,36 @@
+"""The real planner started a second time in the folder it already shows: no second window, the second start
+ends, and the first one goes on working."""
+
+import os
+import subprocess
+import unittest
+
+import planner
+import x11
+from planner import Planner, TITLE_REGEX, WAIT, wait_until
+
+
+def start_again(p):
+    """Starts the planner once more in p's folder, with p's runtime folder; returns its exit code."""
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=os.path.join(p.scratch, "runtime"))
+    return subprocess.run([planner.PLANNER], cwd=p.dir, env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=WAIT).returncode
+
+
+class SecondStart(unittest.TestCase):
+    def test_second_start_ends_and_leaves_one_window(self):
+        with Planner() as p:
+            for _ in range(2):
+                self.assertEqual(start_again(p), 0)
+                self.assertEqual(x11.search(TITLE_REGEX), [p.window], "one window, the first planner's")
+            self.assertTrue(x11.window_info(p.window).viewable)
+            self.assertEqual(p.files(), [], "nothing is written into the plans folder")
+            # The first planner still answers its buttons: Quit ends it.
+            p.click("Button5")
+            self.assertEqual(p.wait_exit(), 0)
+            wait_until(lambda: not os.listdir(os.path.join(p.scratch, "runtime")),
+                       "the runtime folder to be empty once the planner quit")
+
+
+if __name__ == "__main__":
+    planner.main()
