@@ -129,7 +129,7 @@ def main():
     if installed():
         sys.exit(f"{PACKAGE} is installed already; remove it first (apt-get purge {PACKAGE})")
 
-    run("lintian", "--fail-on", "error", "--info", deb)
+    run("lintian", "--fail-on", "error", "--display-info", deb)
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     run("apt-get", "install", "-y", "-q", deb, env=env)
     try:
