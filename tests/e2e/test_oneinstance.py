@@ -10,10 +10,13 @@ import x11
 from planner import Planner, TITLE_REGEX, WAIT, wait_until
 
 
+def env_of(p):
+    return dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=os.path.join(p.scratch, "runtime"))
+
+
 def start_again(p):
     """Starts the planner once more in p's folder, with p's runtime folder; returns its exit code."""
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=os.path.join(p.scratch, "runtime"))
-    return subprocess.run([planner.PLANNER], cwd=p.dir, env=env, stdin=subprocess.DEVNULL,
+    return subprocess.run([planner.PLANNER], cwd=p.dir, env=env_of(p), stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=WAIT).returncode
 
 
@@ -30,6 +33,18 @@ class SecondStart(unittest.TestCase):
             self.assertEqual(p.wait_exit(), 0)
             wait_until(lambda: not os.listdir(os.path.join(p.scratch, "runtime")),
                        "the runtime folder to be empty once the planner quit")
+
+    def test_start_after_a_killed_planner(self):
+        with Planner() as p:
+            p.process.kill()
+            p.process.wait(timeout=WAIT)
+            self.assertNotEqual(os.listdir(os.path.join(p.scratch, "runtime")), [], "the killed one left its socket")
+            with subprocess.Popen([planner.PLANNER], cwd=p.dir, env=env_of(p), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as next_start:
+                try:
+                    wait_until(lambda: x11.search(TITLE_REGEX, pid=next_start.pid), "the next start's window")
+                finally:
+                    next_start.kill()
 
 
 if __name__ == "__main__":
