@@ -5,6 +5,7 @@
 #include "SingleInstance.h"
 #include "TrayIcon.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -13,7 +14,13 @@
 #include <QTest>
 #include <QWidget>
 
+#include <QProcess>
+#include <QSocketNotifier>
+
+#include <cstdio>
 #include <future>
+#include <memory>
+#include <vector>
 
 using ui::TSingleInstance;
 using TStart = TSingleInstance::TStart;
@@ -123,6 +130,34 @@ private slots:
         QCOMPARE(secondShown, 1);
     }
 
+    void startsAtTheSameMomentMakeOnePlanner()
+    {
+        // Separate processes let go together, as a double click on the menu entry would start them. Each
+        // prints what it became; the one that serves keeps answering until its input closes.
+        constexpr int starts = 8;
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < starts; ++i) {
+            auto &process = processes.emplace_back(std::make_unique<QProcess>());
+            process->start(QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--claim"), plans_, runtime_->path()});
+        }
+        for (auto &process : processes)
+            QVERIFY(process->waitForStarted(60000));
+        const auto ended = [&] {
+            return std::count_if(processes.begin(), processes.end(),
+                                 [](auto &p) { return p->state() == QProcess::NotRunning; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended() == starts - 1, 60000);
+        QStringList results;
+        for (auto &process : processes) {
+            process->closeWriteChannel();
+            QVERIFY(process->state() == QProcess::NotRunning || process->waitForFinished(60000));
+            results << QString::fromLatin1(process->readAllStandardOutput().trimmed());
+        }
+        QCOMPARE(results.count(QStringLiteral("first")), 1);
+        QCOMPARE(results.count(QStringLiteral("handed over")), starts - 1);
+    }
+
     void leftoversOfAKilledPlannerDoNotStopAStart_data()
     {
         QTest::addColumn<bool>("socket"); // the socket file of a planner that was killed while it ran
@@ -192,5 +227,35 @@ private:
     QString plans_;
 };
 
-QTEST_MAIN(TestSingleInstance)
+// One start of startsAtTheSameMomentMakeOnePlanner: claims the folder, prints what it became and, when it
+// serves the folder, answers until its standard input closes.
+static int claimAndServe(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    TSingleInstance start(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    const TStart result = start.Claim();
+    std::puts(result == TStart::First ? "first" : result == TStart::HandedOver ? "handed over" : "alone");
+    std::fflush(stdout);
+    if (result != TStart::First)
+        return 0;
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    QSocketNotifier closed(input.handle(), QSocketNotifier::Read);
+    QObject::connect(&closed, &QSocketNotifier::activated, [&] {
+        if (input.read(1).isEmpty())
+            QCoreApplication::quit();
+    });
+    return QCoreApplication::exec();
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--claim") == 0)
+        return claimAndServe(argc, argv);
+    QApplication application(argc, argv);
+    TestSingleInstance test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_singleinstance.moc"

@@ -46,51 +46,58 @@ TSingleInstance::TStart TSingleInstance::Claim(int waitMs)
         return TStart::Alone;
     }
 
-    // Two starts at the same moment must not both find no planner and both listen: the second would take
-    // the socket's name from the first. The lock is held only while deciding; a killed holder's lock names a
-    // process that no longer runs, and QLockFile takes it over.
-    QLockFile lock(socketPath_ + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(waitMs)) {
-        qWarning("day-planner: %s stays locked; starting without the one-window check", qPrintable(lock.fileName()));
-        return TStart::Alone;
-    }
+    // A planner that closes the connection without answering was quitting; the next round finds it gone.
+    for (int round = 0; round < 3; ++round) {
+        // Two starts at the same moment must not both find no planner and both listen: the second would take
+        // the socket's name from the first. The lock is held only from looking to listening; a killed
+        // holder's lock names a process that no longer runs, and QLockFile takes it over.
+        QLockFile lock(socketPath_ + QStringLiteral(".lock"));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(waitMs)) {
+            qWarning("day-planner: %s stays locked; starting without the one-window check",
+                     qPrintable(lock.fileName()));
+            return TStart::Alone;
+        }
 
-    switch (AskRunning(waitMs)) {
-    case TAsk::Answered:
-        return TStart::HandedOver;
-    case TAsk::Silent:
-        // It accepted the request and may still show its window; a second window would be the worse outcome.
-        qWarning("day-planner: the planner already running in this folder does not answer");
-        return TStart::HandedOver;
-    case TAsk::NoOne:
-        break;
-    }
+        QLocalSocket running;
+        running.connectToServer(socketPath_);
+        if (running.waitForConnected(kConnectMs)) {
+            lock.unlock();
+            switch (AwaitAnswer(running, waitMs)) {
+            case TAnswer::Shown:
+                return TStart::HandedOver;
+            case TAnswer::None:
+                // It took the request and may still show its window; a second window would be worse.
+                qWarning("day-planner: the planner already running in this folder does not answer");
+                return TStart::HandedOver;
+            case TAnswer::Closed:
+                continue;
+            }
+        }
 
-    // Nobody answers on the name: what is left there is a killed planner's socket file.
-    QLocalServer::removeServer(socketPath_);
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(socketPath_)) {
-        qWarning("day-planner: cannot listen on %s: %s", qPrintable(socketPath_), qPrintable(server_.errorString()));
-        return TStart::Alone;
+        // Nobody answers on the name: what is left there is a killed planner's socket file.
+        QLocalServer::removeServer(socketPath_);
+        server_.setSocketOptions(QLocalServer::UserAccessOption);
+        if (!server_.listen(socketPath_)) {
+            qWarning("day-planner: cannot listen on %s: %s", qPrintable(socketPath_),
+                     qPrintable(server_.errorString()));
+            return TStart::Alone;
+        }
+        return TStart::First;
     }
-    return TStart::First;
+    qWarning("day-planner: the planner in this folder keeps closing; starting without the one-window check");
+    return TStart::Alone;
 }
 
-TSingleInstance::TAsk TSingleInstance::AskRunning(int waitMs)
+TSingleInstance::TAnswer TSingleInstance::AwaitAnswer(QLocalSocket &running, int waitMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(kConnectMs))
-        return TAsk::NoOne;
     QByteArray reply;
-    while (!reply.endsWith('\n') && socket.waitForReadyRead(waitMs))
-        reply += socket.readAll();
-    reply += socket.readAll();
+    while (!reply.endsWith('\n') && running.waitForReadyRead(waitMs))
+        reply += running.readAll();
+    reply += running.readAll();
     if (reply == kShown)
-        return TAsk::Answered;
-    // Closed without an answer: it was quitting, so this start takes its place.
-    return socket.state() == QLocalSocket::ConnectedState ? TAsk::Silent : TAsk::NoOne;
+        return TAnswer::Shown;
+    return running.state() == QLocalSocket::ConnectedState ? TAnswer::None : TAnswer::Closed;
 }
 
 void TSingleInstance::Answer()

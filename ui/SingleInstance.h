@@ -9,6 +9,7 @@
 // start removes it and takes over.
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
 #include <QString>
 
@@ -42,8 +43,8 @@ public:
     static QString SocketPath(const QString &folder, const QString &runtimeDir = QString());
 
 private:
-    enum class TAsk { Answered, NoOne, Silent };
-    TAsk AskRunning(int waitMs);
+    enum class TAnswer { Shown, None, Closed };
+    static TAnswer AwaitAnswer(QLocalSocket &running, int waitMs);
     void Answer();
 
     QString socketPath_;

@@ -34,6 +34,26 @@ class SecondStart(unittest.TestCase):
             wait_until(lambda: not os.listdir(os.path.join(p.scratch, "runtime")),
                        "the runtime folder to be empty once the planner quit")
 
+    def test_starts_at_the_same_moment_make_one_window(self):
+        with Planner() as p:
+            p.process.kill()  # only its scratch folders are wanted
+            p.process.wait(timeout=WAIT)
+            starts = [subprocess.Popen([planner.PLANNER], cwd=p.dir, env=env_of(p), stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for _ in range(3)]
+            try:
+                ended = lambda: [s for s in starts if s.poll() is not None]
+                wait_until(lambda: len(ended()) == 2, "all but one of the starts to end",
+                           detail=lambda: f"{len(ended())} ended")
+                self.assertEqual([s.returncode for s in ended()], [0, 0])
+                running = [s for s in starts if s.poll() is None]
+                wait_until(lambda: x11.search(TITLE_REGEX), "the window")
+                self.assertEqual(x11.search(TITLE_REGEX), x11.search(TITLE_REGEX, pid=running[0].pid))
+                self.assertEqual(len(x11.search(TITLE_REGEX)), 1)
+            finally:
+                for s in starts:
+                    s.kill()
+                    s.wait()
+
     def test_start_after_a_killed_planner(self):
         with Planner() as p:
             p.process.kill()
