@@ -24,15 +24,16 @@ public:
     enum class TStart {
         First,      // this process serves the folder now: build the window
         HandedOver, // a planner already serves the folder and has been asked to show its window
-        Alone,      // the runtime folder is unusable: run without the one-window rule rather than not at all
+        Alone,      // the check could not be made (no runtime folder, a lock that stays held): run without the
+                    // one-window rule rather than not at all
     };
 
     // folder: the plans folder (any path to it; links are resolved). runtimeDir: where the socket and its
     // lock live; empty for the user's runtime folder.
     explicit TSingleInstance(const QString &folder, const QString &runtimeDir = QString(), QObject *parent = nullptr);
 
-    // Decides, once, which of the three this start is. Blocks for at most waitMs while a running planner
-    // answers.
+    // Decides, once, which of the three this start is. Waits at most waitMs for the lock another start holds
+    // while it decides, and at most waitMs for a running planner's answer.
     TStart Claim(int waitMs = 30000);
 
     // Called on the event loop each time a later start in the same folder asks for the window.
@@ -43,7 +44,11 @@ public:
     static QString SocketPath(const QString &folder, const QString &runtimeDir = QString());
 
 private:
-    enum class TAnswer { Shown, None, Closed };
+    enum class TAnswer {
+        Shown,  // the running planner shows its window
+        None,   // it took the request but said nothing in time
+        Closed, // it closed the connection unanswered: it was quitting
+    };
     static TAnswer AwaitAnswer(QLocalSocket &running, int waitMs);
     void Answer();
 
