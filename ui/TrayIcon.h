@@ -31,12 +31,14 @@ public:
     // Whether minimizing can hide the form now: Hide is set and there is an icon to restore it from.
     bool CanHideForm() const;
 
+    // Shows the form again, restored and raised, whether it was hidden to the icon or minimized.
+    void RestoreForm();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Activated(QSystemTrayIcon::ActivationReason reason);
-    void RestoreForm();
 
     QWidget *form_;
     QSystemTrayIcon icon_;
