@@ -162,8 +162,9 @@ bool mayWrite(const QString &path) { return ::access(nativeName(path).constData(
 bool takeOver(const QString &oldPath, const TStatus &old, QFile &file)
 {
     const int fd = file.handle();
-    if (::fchown(fd, old.owner, old.group) != 0)
-        ::fchown(fd, uid_t(-1), old.group);
+    // Failing both is no reason to fail the save: the plan then belongs to whoever saved it.
+    const bool owned = ::fchown(fd, old.owner, old.group) == 0 || ::fchown(fd, uid_t(-1), old.group) == 0;
+    Q_UNUSED(owned);
 #ifdef Q_OS_LINUX
     copyAttributes(nativeName(oldPath), fd);
 #else
