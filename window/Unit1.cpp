@@ -82,6 +82,13 @@ void TForm1::SetUpLook()
     for (QLabel *label : {Label1, Label2, Label3})
         label->setFont(labelFont);
     MonthCalendar1->setAttribute(Qt::WA_InputMethodEnabled, false);
+    // Four digits of the Linux Japanese fonts are wider than the 33 pixels of the year input leave for text
+    // at the form's size: a pixel less of font, and the pixel of Qt's inner margin on each side that the
+    // frame already gives, show them whole instead of scrolled against the frame.
+    QFont yearFont = font();
+    yearFont.setPixelSize(11);
+    EditYear->setFont(yearFont);
+    EditYear->setTextMargins(-1, 0, -1, 0);
 
     QHeaderView *header = SGToDo->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
