@@ -1,8 +1,25 @@
 #include "FormFixture.h"
+#include "Theme.h"
 #include "TrayIcon.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTimer>
+
+namespace {
+
+// The control of the form that holds the keyboard focus, known by its designer name; a control made of
+// several widgets (the calendar) counts as one.
+QString focusedControl(const TForm1 &w)
+{
+    for (QWidget *focus = QApplication::focusWidget(); focus; focus = focus->parentWidget()) {
+        if (focus->parentWidget() == &w)
+            return focus->objectName();
+    }
+    return QStringLiteral("<none>");
+}
+
+} // namespace
 
 class TestForm : public QObject {
     Q_OBJECT
@@ -134,6 +151,68 @@ private slots:
         QCOMPARE(w.TrayIcon1->RestoreOn(), TTrayIcon::TTrayIconMessage::imDoubleClick);
         QCOMPARE(w.TrayIcon1->PopupMenuOn(), TTrayIcon::TTrayIconMessage::imNone);
         QVERIFY(w.TrayIcon1->Visible());
+    }
+
+    // Tab and Shift+Tab go round the controls in the tab order, in and out of the strip and the editor, and
+    // neither loads a day, creates a file nor types a tab character.
+    void tabGoesRoundTheControls()
+    {
+        FormFixture f(QDate(2003, 4, 28));
+        TForm1 &w = *f.form;
+        w.RichEdit1->setPlainText(QStringLiteral("予定"));
+        const QStringList order = {"MonthCalendar1", "SGToDo", "EditYear", "ComboMonth", "EditDate",
+                                   "ButtonView", "ButtonDel", "RichEdit1", "ButtonRefresh", "Button5"};
+        w.MonthCalendar1->setFocus(Qt::TabFocusReason);
+        QCOMPARE(focusedControl(w), order.first());
+        for (int round = 0; round < 2; ++round) {
+            for (qsizetype i = 1; i <= order.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(focusedControl(w), order[i % order.size()]);
+            }
+        }
+        for (qsizetype i = order.size() - 1; i >= 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focusedControl(w), order[i]);
+        }
+        QCOMPARE(w.RichEdit1->toPlainText(), QStringLiteral("予定"));
+        QCOMPARE(w.EditDate->text(), QStringLiteral("00"));
+        QCOMPARE(f.dialogs.size(), 0);
+        QCOMPARE(FormFixture::files(), Files{});
+    }
+
+    // Screen readers, and the end-to-end tests, know each control by its accessible name.
+    void everyControlHasAnAccessibleName()
+    {
+        FormFixture f(QDate(2003, 4, 28));
+        const QList<QWidget *> controls = f.form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(controls.size(), 13);
+        QStringList names;
+        for (QWidget *control : controls) {
+            const QString name = QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty(), qPrintable(control->objectName()));
+            names << name;
+        }
+        names.sort();
+        QCOMPARE(names, QStringList({"予定", "保存", "削除", "年", "年", "日", "日", "日付", "月", "月", "終了",
+                                     "表示", "週の予定"}));
+    }
+
+    // Four digits of the year stand clear of the input's frame: the pixels just inside it hold nothing of the
+    // text. Run at QT_SCALE_FACTOR=2 as well (see CMakeLists.txt).
+    void yearInputShowsFourDigitsWhole()
+    {
+        FormFixture f(QDate(2003, 4, 28));
+        for (const QString year : {"2003", "8888", "0000"}) {
+            f.form->EditYear->setText(year);
+            const QImage image = f.form->EditYear->grab().toImage();
+            const int frame = qRound(image.devicePixelRatio()); // one pixel of the form's
+            const QColor base = f.form->EditYear->palette().color(QPalette::Base);
+            for (const int x : {frame, image.width() - 1 - frame}) {
+                for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+                    QVERIFY2(image.pixelColor(x, y) == base,
+                             qPrintable(QStringLiteral("%1 at (%2, %3) of %4").arg(year).arg(x).arg(y).arg(image.width())));
+            }
+        }
     }
 
     // With no notification area to restore it from, minimizing must not hide the window.

@@ -82,13 +82,14 @@ void TForm1::SetUpLook()
     for (QLabel *label : {Label1, Label2, Label3})
         label->setFont(labelFont);
     MonthCalendar1->setAttribute(Qt::WA_InputMethodEnabled, false);
-    // Four digits of the Linux Japanese fonts are wider than the 33 pixels of the year input leave for text
-    // at the form's size: a pixel less of font, and the pixel of Qt's inner margin on each side that the
-    // frame already gives, show them whole instead of scrolled against the frame.
+    // Four digits of the Linux Japanese fonts are wider than the 33 pixels of the year input leave for text.
+    // Qt then scrolls the text to keep the cursor after it in view, and the first digit touches the frame.
+    // A pixel less of font, and the cursor's room taken from the inner margin on the right, where the
+    // frame already keeps the text apart, show the four digits whole and where they start.
     QFont yearFont = font();
     yearFont.setPixelSize(11);
     EditYear->setFont(yearFont);
-    EditYear->setTextMargins(-1, 0, -1, 0);
+    EditYear->setTextMargins(0, 0, -2, 0);
 
     QHeaderView *header = SGToDo->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
