@@ -2,6 +2,8 @@
 #include "FormFixture.h"
 
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QSignalSpy>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -19,6 +21,18 @@ constexpr QFileDevice::Permissions ReadOnly =
 QString focusName()
 {
     return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+}
+
+// Types text key by key, as a keyboard layout that has each character on a key would: QTest's own typing
+// knows only ASCII.
+void typeKeys(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 } // namespace
@@ -397,6 +411,158 @@ private slots:
         QCOMPARE(f.takeMessages(), QStringList{"開けません"});
         QCOMPARE(f.form->EditDate->text(), QStringLiteral("05"));
         QCOMPARE(f.form->RichEdit1->toPlainText(), QString());
+    }
+
+    // Every pick of a strip cell runs the strip selection once: a press on a cell, also the current one, and
+    // a key that moves the current cell. Steps: "click N" presses on the day row's cell N, "key K" presses
+    // a key in the strip, "edit" types over the editor.
+    void picksByMouseAndKeys_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("picks");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("editorAfter");
+
+        QTest::newRow("the header cell, current from the start, on every click")
+            << QStringList{"click 0", "click 0"} << QList<int>{0, 0}
+            << QStringList{"選択できません", "選択できません"} << "old";
+        QTest::newRow("the current day again replaces what was typed")
+            << QStringList{"click 1", "edit", "click 1"} << QList<int>{1, 1} << QStringList{} << "four";
+        QTest::newRow("arrow keys, Home and End pick once per move")
+            << QStringList{"key Right", "key Right", "key Left", "key Home", "key End"} << QList<int>{1, 2, 1, 0, 7}
+            << QStringList{"予定が登録されていません", "選択できません"} << "ten\n予";
+        QTest::newRow("a key that moves nothing picks nothing")
+            << QStringList{"key Left", "key Up", "key Down", "key Tab"} << QList<int>{} << QStringList{} << "old";
+    }
+    void picksByMouseAndKeys()
+    {
+        QFETCH(QStringList, steps);
+        const Files plans{{"20030404.txt", "four"}, {"20030410.txt", "ten\r\n\x97\x5C"}};
+        FormFixture f(Apr4, plans);
+        QSignalSpy picks(f.form->SGToDo, &TStringGrid::SelectCell);
+        f.form->RichEdit1->setPlainText("old");
+        f.form->SGToDo->setFocus(Qt::TabFocusReason);
+        const QMap<QString, Qt::Key> keys{{"Right", Qt::Key_Right}, {"Left", Qt::Key_Left}, {"Home", Qt::Key_Home},
+                                          {"End", Qt::Key_End},     {"Up", Qt::Key_Up},     {"Down", Qt::Key_Down},
+                                          {"Tab", Qt::Key_Tab}};
+        for (const QString &step : steps) {
+            const QStringList words = step.split(u' ');
+            if (words[0] == "click")
+                f.pickColumn(words[1].toInt());
+            else if (words[0] == "key")
+                QTest::keyClick(f.form->SGToDo, keys.value(words[1]));
+            else
+                f.form->RichEdit1->setPlainText("typed");
+        }
+        QList<int> columns;
+        for (const QList<QVariant> &pick : picks) {
+            QCOMPARE(pick.at(1).toInt(), 1); // the day row
+            columns << pick.at(0).toInt();
+        }
+        QTEST(columns, "picks");
+        QTEST(f.takeMessages(), "messages");
+        QTEST(f.form->RichEdit1->toPlainText(), "editorAfter");
+    }
+
+    // A focused button is pressed by Return, by Enter and by Space, once per key press.
+    void keysPressAFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("editorAfter");
+        QTest::addColumn<Files>("after");
+
+        const Files plan{{"20030405.txt", "p"}};
+        QTest::newRow("Return on 表示") << "ButtonView" << int(Qt::Key_Return) << "x\np" << plan;
+        QTest::newRow("Enter on 表示") << "ButtonView" << int(Qt::Key_Enter) << "x\np" << plan;
+        QTest::newRow("Space on 表示") << "ButtonView" << int(Qt::Key_Space) << "x\np" << plan;
+        QTest::newRow("Return on 保存") << "ButtonRefresh" << int(Qt::Key_Return) << "" << Files{{"20030405.txt", "x"}};
+        QTest::newRow("Return on 削除") << "ButtonDel" << int(Qt::Key_Return) << "" << Files{};
+        QTest::newRow("Escape presses nothing") << "ButtonDel" << int(Qt::Key_Escape) << "x" << plan;
+    }
+    void keysPressAFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        FormFixture f(Apr4, {{"20030405.txt", "p"}});
+        f.setInputs("2003", April, "05");
+        f.form->RichEdit1->setPlainText("x");
+        auto *target = f.form->findChild<QPushButton *>(button);
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, Qt::Key(key));
+        QTEST(f.form->RichEdit1->toPlainText(), "editorAfter");
+        QTEST(FormFixture::files(), "after");
+        QCOMPARE(f.takeMessages(), QStringList{});
+    }
+
+    // What an input method in full-width mode types into the year and day inputs becomes ASCII digits as
+    // it arrives; any other character stays as typed.
+    void fullWidthDigits_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("committed"); // by an input method, else typed key by key
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("year, committed") << "EditYear" << true << "２００３" << "2003";
+        QTest::newRow("year, typed") << "EditYear" << false << "２００３" << "2003";
+        QTest::newRow("day, committed") << "EditDate" << true << "０１" << "01";
+        QTest::newRow("day, typed") << "EditDate" << false << "０９" << "09";
+        QTest::newRow("mixed with ASCII") << "EditYear" << false << "2０0３" << "2003";
+        QTest::newRow("other full-width characters stay") << "EditDate" << true << "０ａ" << "0ａ";
+        QTest::newRow("kanji numbers stay") << "EditDate" << true << "一二" << "一二";
+    }
+    void fullWidthDigits()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, committed);
+        QFETCH(QString, typed);
+        FormFixture f(Apr4);
+        auto *edit = f.form->findChild<QLineEdit *>(input);
+        edit->setFocus(Qt::TabFocusReason);
+        edit->clear();
+        if (committed) {
+            QInputMethodEvent event;
+            event.setCommitString(typed);
+            QApplication::sendEvent(edit, &event);
+        } else {
+            typeKeys(edit, typed);
+        }
+        QTEST(edit->text(), "shown");
+    }
+
+    // The three commands work on the file of the date typed in full-width digits.
+    void commandsOnFullWidthDate()
+    {
+        FormFixture f(Apr4, {{"20030405.txt", "p"}});
+        for (QLineEdit *edit : {f.form->EditYear, f.form->EditDate})
+            edit->clear();
+        typeKeys(f.form->EditYear, "２００３");
+        f.form->ComboMonth->setCurrentIndex(April);
+        typeKeys(f.form->EditDate, "０５");
+        f.click(f.form->ButtonView);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("p"));
+        f.click(f.form->ButtonRefresh);
+        QCOMPARE(FormFixture::files(), (Files{{"20030405.txt", "p"}}));
+        f.click(f.form->ButtonDel);
+        QCOMPARE(FormFixture::files(), Files{});
+        QCOMPARE(f.takeMessages(), QStringList{});
+    }
+
+    // Tab leaves the editor, but a plan that holds tab characters keeps them through View and Save.
+    void tabCharactersInAPlan()
+    {
+        const QByteArray plan = "\t9:00\tmeeting\r\na\tb";
+        FormFixture f(Apr4, {{"20030405.txt", plan}});
+        f.setInputs("2003", April, "05");
+        f.click(f.form->ButtonView);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("\t9:00\tmeeting\na\tb"));
+        f.form->RichEdit1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.form->RichEdit1, Qt::Key_Tab);
+        QCOMPARE(focusName(), QStringLiteral("ButtonRefresh"));
+        f.click(f.form->ButtonRefresh);
+        QCOMPARE(FormFixture::files(), (Files{{"20030405.txt", plan}}));
+        QCOMPARE(f.takeMessages(), QStringList{});
     }
 
     // A strip day's plan through View, Save and Delete: the mark follows the file.
