@@ -38,17 +38,27 @@ TStringGrid::TStringGrid(QWidget *parent) : QTableWidget(parent)
 
 void TStringGrid::mousePressEvent(QMouseEvent *event)
 {
-    const QModelIndex cell = indexAt(event->position().toPoint());
     QTableWidget::mousePressEvent(event);
-    // Reported once the view is done with the press: the handler may show a modal message.
-    if (cell.isValid() && event->button() == Qt::LeftButton)
+    pressed_ = event->button() == Qt::LeftButton ? indexAt(event->position().toPoint()) : QModelIndex();
+}
+
+// The pick is reported once the button is up again: a modal message shown while it is down takes the
+// release away from the strip, and the strip's next click was then lost.
+void TStringGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableWidget::mouseReleaseEvent(event);
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    const bool picked = event->button() == Qt::LeftButton && cell.isValid() && cell == pressed_;
+    pressed_ = QModelIndex();
+    if (picked)
         emit SelectCell(cell.column(), cell.row() + 1);
 }
 
-// Each press of a double click is a press of its own and has picked already; Qt's view would otherwise
-// press again where the first press did not land on the same cell.
+// The second press of a double click is a press like the first, and its release picks again; Qt's view
+// would otherwise treat it as a press of its own where it did not land on the first press's cell.
 void TStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    pressed_ = event->button() == Qt::LeftButton ? indexAt(event->position().toPoint()) : QModelIndex();
     event->accept();
 }
 

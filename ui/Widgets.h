@@ -18,6 +18,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QPersistentModelIndex pressed_; // the cell the left button went down on
 };
 
 // Turns full-width digits into ASCII ones as they are typed: an input method in full-width mode types
@@ -38,8 +41,8 @@ public:
     explicit TDateEdit(QWidget *parent = nullptr);
 };
 
-// The week strip. Every pick of a cell, by a mouse press or by a key that moves the current cell, is
-// reported once through SelectCell, also a press on the cell that is already current. Tab leaves the strip
+// The week strip. Every pick of a cell, by a click or by a key that moves the current cell, is reported
+// once through SelectCell, also a click on the cell that is already current. Tab leaves the strip
 // instead of moving between its cells. Columns and rows are those of the strip, row 0 being its header.
 class TStringGrid : public QTableWidget {
     Q_OBJECT
@@ -52,6 +55,10 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QPersistentModelIndex pressed_; // the cell the left button went down on
 };
