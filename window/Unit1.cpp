@@ -124,11 +124,16 @@ void TForm1::FollowTheme()
     setPalette(form);
 
     // The strip's day row has the highlighted-text colour as background: the theme's text colour is made
-    // for its base colour and may be just as light (white marks on white under a dark theme).
+    // for its base colour and may be just as light (white marks on white under a dark theme). The base
+    // colour, the text colour's opposite, is then the natural one for the marks.
     const QColor stripBackground = theme.color(QPalette::HighlightedText);
+    const QColor themeText = theme.color(QPalette::Text);
+    const QColor stripText = ui::ContrastRatio(themeText, stripBackground) >= ui::MinimumContrast
+        ? themeText
+        : ui::Readable(theme.color(QPalette::Base), {stripBackground});
     QPalette strip;
     strip.setColor(QPalette::Base, stripBackground);
-    strip.setColor(QPalette::Text, ui::Readable(theme.color(QPalette::Text), {stripBackground}));
+    strip.setColor(QPalette::Text, stripText);
     SGToDo->setPalette(strip);
 
     // The calendar draws the days of the months before and after in the disabled text colour, the weekday
