@@ -35,6 +35,38 @@ void typeKeys(QWidget *widget, const QString &text)
     }
 }
 
+QPoint cellCentre(QTableWidget *grid, int column)
+{
+    return grid->visualRect(grid->model()->index(0, column)).center();
+}
+
+// Presses the left button on one cell of the strip's day row, moves over the next ones to another and
+// releases it there.
+void drag(QTableWidget *grid, int from, int to)
+{
+    QWidget *viewport = grid->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, cellCentre(grid, from));
+    for (int column = from; column <= to; ++column) {
+        const QPoint at = cellCentre(grid, column);
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, cellCentre(grid, to));
+}
+
+// A click, then the second press of a double click as a window system reports it, and its release.
+void doubleClick(QTableWidget *grid, int column)
+{
+    QWidget *viewport = grid->viewport();
+    const QPoint at = cellCentre(grid, column);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QMouseEvent second(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(viewport, &second);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+}
+
 // A date as typed into the three inputs; month is the month choice's index, -1 for none.
 struct Inputs {
     QString year{};
@@ -425,6 +457,10 @@ private slots:
         QTest::newRow("arrow keys, Home and End pick once per move")
             << QStringList{"key Right", "key Right", "key Left", "key Home", "key End"} << QList<int>{1, 2, 1, 0, 7}
             << QStringList{"予定が登録されていません", "選択できません"} << "ten\n予";
+        QTest::newRow("a drag along the strip picks where it ends")
+            << QStringList{"drag 1 7"} << QList<int>{7} << QStringList{} << "ten\n予";
+        QTest::newRow("a double click picks twice")
+            << QStringList{"double-click 1"} << QList<int>{1, 1} << QStringList{} << "four";
         QTest::newRow("a key that moves nothing picks nothing")
             << QStringList{"key Left", "key Up", "key Down", "key Tab"} << QList<int>{} << QStringList{} << "old";
     }
@@ -443,6 +479,10 @@ private slots:
             const QStringList words = step.split(u' ');
             if (words[0] == "click")
                 f.pickColumn(words[1].toInt());
+            else if (words[0] == "drag")
+                drag(f.form->SGToDo, words[1].toInt(), words[2].toInt());
+            else if (words[0] == "double-click")
+                doubleClick(f.form->SGToDo, words[1].toInt());
             else if (words[0] == "key")
                 QTest::keyClick(f.form->SGToDo, keys.value(words[1]));
             else

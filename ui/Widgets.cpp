@@ -39,27 +39,26 @@ TStringGrid::TStringGrid(QWidget *parent) : QTableWidget(parent)
 void TStringGrid::mousePressEvent(QMouseEvent *event)
 {
     QTableWidget::mousePressEvent(event);
-    pressed_ = event->button() == Qt::LeftButton ? indexAt(event->position().toPoint()) : QModelIndex();
+    pressed_ = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
 }
 
-// The pick is reported once the button is up again: a modal message shown while it is down takes the
-// release away from the strip, and the strip's next click was then lost.
+// The pick is reported once the button is up again, for the cell the strip then shows as current (where
+// a drag along the strip ended): a modal message shown while the button is down takes the release away
+// from the strip, and the strip's next click was then lost.
 void TStringGrid::mouseReleaseEvent(QMouseEvent *event)
 {
     QTableWidget::mouseReleaseEvent(event);
-    const QModelIndex cell = indexAt(event->position().toPoint());
-    const bool picked = event->button() == Qt::LeftButton && cell.isValid() && cell == pressed_;
-    pressed_ = QModelIndex();
+    const bool picked = pressed_ && event->button() == Qt::LeftButton && currentIndex().isValid();
+    pressed_ = false;
     if (picked)
-        emit SelectCell(cell.column(), cell.row() + 1);
+        emit SelectCell(currentIndex().column(), currentIndex().row() + 1);
 }
 
-// The second press of a double click is a press like the first, and its release picks again; Qt's view
-// would otherwise treat it as a press of its own where it did not land on the first press's cell.
+// The second press of a double click is a press like the first, and its release picks again. Qt's view
+// would take it as a press only where it landed on another cell than the first press.
 void TStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    pressed_ = event->button() == Qt::LeftButton ? indexAt(event->position().toPoint()) : QModelIndex();
-    event->accept();
+    mousePressEvent(event);
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent *event)

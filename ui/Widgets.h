@@ -20,7 +20,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QPersistentModelIndex pressed_; // the cell the left button went down on
+    bool pressed_ = false; // the left button went down on a cell
 };
 
 // Turns full-width digits into ASCII ones as they are typed: an input method in full-width mode types
@@ -60,5 +60,5 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QPersistentModelIndex pressed_; // the cell the left button went down on
+    bool pressed_ = false; // the left button went down on a cell
 };
