@@ -26,7 +26,7 @@ public:
         form = std::make_unique<TForm1>(today);
         form->show();
         form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        requireForFixture(QTest::qWaitForWindowActive(form.get()), "the window did not become active");
     }
     ~FormFixture()
     {

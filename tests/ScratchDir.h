@@ -8,12 +8,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// Stops the whole test program when a fixture cannot set itself up: a QVERIFY there would only return from
+// the fixture's constructor, and the test would run on, possibly in the wrong directory.
+inline void requireForFixture(bool ok, const QString &what)
+{
+    if (!ok)
+        qFatal("test fixture: %s", qPrintable(what));
+}
+
 class ScratchDir {
 public:
     ScratchDir() : previous_(QDir::currentPath())
     {
-        QVERIFY2(dir_.isValid(), qPrintable(dir_.errorString()));
-        QVERIFY(QDir::setCurrent(dir_.path()));
+        requireForFixture(dir_.isValid(), "no scratch directory: " + dir_.errorString());
+        requireForFixture(QDir::setCurrent(dir_.path()), "cannot enter " + dir_.path());
     }
     ~ScratchDir() { QDir::setCurrent(previous_); }
     ScratchDir(const ScratchDir &) = delete;
@@ -39,8 +47,8 @@ public:
     static void write(const QString &name, const QByteArray &bytes)
     {
         QFile f(name);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(f.write(bytes), bytes.size());
+        requireForFixture(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size(),
+                          "cannot write " + name + ": " + f.errorString());
     }
 
 private:

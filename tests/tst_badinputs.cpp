@@ -49,7 +49,7 @@ private slots:
         QTest::newRow("NUL in the day") << "2003" << QString::fromLatin1("0\0", 2) << false;
         QTest::newRow("control characters") << QString("\x01\x1A") << QString("\t\x7F") << true;
         QTest::newRow("full-width year") << "２００３" << "05" << true;
-        QTest::newRow("full-width day") << "2003" << "０５" << false;
+        QTest::newRow("full-width day") << "2003" << "０５" << true; // taken as 05
         QTest::newRow("emoji year") << "😀" << "05" << false;
         QTest::newRow("emoji day") << "2003" << "😀" << false;
         QTest::newRow("kanji ending in 0x5C") << "表ソ" << "05" << true;

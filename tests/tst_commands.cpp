@@ -2,6 +2,8 @@
 #include "FormFixture.h"
 
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QSignalSpy>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -21,7 +23,116 @@ QString focusName()
     return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
 }
 
+// Types text key by key, as a keyboard layout that has each character on a key would: QTest's own typing
+// knows only ASCII.
+void typeKeys(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+QPoint cellCentre(QTableWidget *grid, int column)
+{
+    return grid->visualRect(grid->model()->index(0, column)).center();
+}
+
+// Presses the left button on one cell of the strip's day row, moves over the next ones to another and
+// releases it there.
+void drag(QTableWidget *grid, int from, int to)
+{
+    QWidget *viewport = grid->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, cellCentre(grid, from));
+    for (int column = from; column <= to; ++column) {
+        const QPoint at = cellCentre(grid, column);
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, cellCentre(grid, to));
+}
+
+// A click, then the second press of a double click as a window system reports it, and its release.
+void doubleClick(QTableWidget *grid, int column)
+{
+    QWidget *viewport = grid->viewport();
+    const QPoint at = cellCentre(grid, column);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QMouseEvent second(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(viewport, &second);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+}
+
+// A date as typed into the three inputs; month is the month choice's index, -1 for none.
+struct Inputs {
+    QString year{};
+    int month = April;
+    QString day{};
+};
+
+void setInputs(FormFixture &f, const Inputs &inputs)
+{
+    f.setInputs(inputs.year, inputs.month, inputs.day);
+}
+
+struct ViewCase {
+    const char *why = "";
+    Files before{};
+    Inputs inputs{};
+    QString editor{};  // what the editor holds before
+    int clicks = 1;
+    QStringList messages{};
+    QString editorAfter{};
+    QByteArray fileName{}; // the pending name afterwards
+    Files after{};
+    QString focus{};   // the control with the focus afterwards, where that matters
+};
+
+struct SaveCase {
+    const char *why = "";
+    Files before{};
+    QByteArray pending{}; // the pending name before
+    Inputs inputs{};
+    QString editor{};
+    QStringList messages{};
+    Files after{};
+    QString editorAfter{};
+    QByteArray fileName{};
+    QString marks{};
+};
+
+struct DeleteCase {
+    const char *why = "";
+    Files before{};
+    Inputs inputs{};
+    QStringList messages{};
+    Files after{};
+    QString editorAfter{}; // the editor held "x"
+    QString marks{};
+    QString focus{};
+};
+
+struct PickCase {
+    const char *why = "";
+    QDate today{};
+    Files before{};
+    int column{};
+    QStringList inputsAfter{}; // year, month and day as the inputs show them
+    QStringList messages{};
+    QString editorAfter{};     // the editor held "old"
+    Files after{};
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(ViewCase)
+Q_DECLARE_METATYPE(SaveCase)
+Q_DECLARE_METATYPE(DeleteCase)
+Q_DECLARE_METATYPE(PickCase)
 
 class TestCommands : public QObject {
     Q_OBJECT
@@ -31,72 +142,51 @@ private slots:
 
     void view_data()
     {
-        QTest::addColumn<Files>("before");
-        QTest::addColumn<QString>("year");
-        QTest::addColumn<int>("month");
-        QTest::addColumn<QString>("day");
-        QTest::addColumn<QString>("editor");
-        QTest::addColumn<int>("clicks");
-        QTest::addColumn<QStringList>("messages");
-        QTest::addColumn<QString>("editorAfter");
-        QTest::addColumn<QByteArray>("fileName");
-        QTest::addColumn<Files>("after");
-        QTest::addColumn<QString>("focus");
-
+        QTest::addColumn<ViewCase>("c");
         const Files plan{{"20030405.txt", "a\r\n\x97\x5C\x92\xE8"}};
-        QTest::newRow("loads the date's plan")
-            << plan << "2003" << April << "05" << "" << 1 << QStringList{} << "a\n予定" << QByteArray() << plan << "";
-        QTest::newRow("adds to what the editor holds")
-            << plan << "2003" << April << "05" << "x" << 1 << QStringList{} << "x\na\n予定" << QByteArray() << plan << "";
-        QTest::newRow("twice shows it twice")
-            << plan << "2003" << April << "05" << "" << 2 << QStringList{} << "a\n予定\na\n予定" << QByteArray() << plan << "";
-        QTest::newRow("no month")
-            << plan << "2003" << -1 << "05" << "x" << 1 << QStringList{"月を選択してください"} << "x" << QByteArray() << plan
-            << "ComboMonth";
-        QTest::newRow("one-digit day")
-            << plan << "2003" << April << "5" << "x" << 1 << QStringList{"入力した日が間違っています"} << "x" << QByteArray()
-            << plan << "EditDate";
-        QTest::newRow("day 00")
-            << plan << "2003" << April << "00" << "x" << 1 << QStringList{"入力した日が間違っています"} << "x" << QByteArray()
-            << plan << "EditDate";
-        QTest::newRow("no file: created empty, name pending")
-            << Files{} << "2003" << April << "05" << "x" << 1 << QStringList{"予定が登録されていません"} << ""
-            << QByteArray("20030405.txt") << Files{{"20030405.txt", ""}} << "";
-        QTest::newRow("day 32 is not checked further")
-            << Files{} << "2003" << April << "32" << "" << 1 << QStringList{"予定が登録されていません"} << ""
-            << QByteArray("20030432.txt") << Files{{"20030432.txt", ""}} << "";
-        QTest::newRow("only CRs count as no plan")
-            << Files{{"20030405.txt", "\r\r"}} << "2003" << April << "05" << "x" << 1
-            << QStringList{"予定が登録されていません"} << "" << QByteArray("20030405.txt")
-            << Files{{"20030405.txt", "\r\r"}} << "";
-        QTest::newRow("a year with a path")
-            << Files{} << "../x" << April << "05" << "x" << 1 << QStringList{"開けません"} << ""
-            << QByteArray("../x0405.txt") << Files{} << "";
-        QTest::newRow("a character CP932 lacks")
-            << Files{} << "20😀" << April << "05" << "x" << 1 << QStringList{"開けません"} << ""
-            << QByteArray("20\xFF" "0405.txt") << Files{} << "";
+        const Inputs apr5{"2003", April, "05"};
+        const ViewCase cases[] = {
+            {.why = "loads the date's plan", .before = plan, .inputs = apr5, .editorAfter = "a\n予定", .after = plan},
+            {.why = "adds to what the editor holds", .before = plan, .inputs = apr5, .editor = "x",
+             .editorAfter = "x\na\n予定", .after = plan},
+            {.why = "twice shows it twice", .before = plan, .inputs = apr5, .clicks = 2,
+             .editorAfter = "a\n予定\na\n予定", .after = plan},
+            {.why = "no month", .before = plan, .inputs = {"2003", -1, "05"}, .editor = "x",
+             .messages = {"月を選択してください"}, .editorAfter = "x", .after = plan, .focus = "ComboMonth"},
+            {.why = "one-digit day", .before = plan, .inputs = {"2003", April, "5"}, .editor = "x",
+             .messages = {"入力した日が間違っています"}, .editorAfter = "x", .after = plan, .focus = "EditDate"},
+            {.why = "day 00", .before = plan, .inputs = {"2003", April, "00"}, .editor = "x",
+             .messages = {"入力した日が間違っています"}, .editorAfter = "x", .after = plan, .focus = "EditDate"},
+            {.why = "no file: created empty, name pending", .inputs = apr5, .editor = "x",
+             .messages = {"予定が登録されていません"}, .fileName = "20030405.txt", .after = {{"20030405.txt", ""}}},
+            {.why = "day 32 is not checked further", .inputs = {"2003", April, "32"},
+             .messages = {"予定が登録されていません"}, .fileName = "20030432.txt", .after = {{"20030432.txt", ""}}},
+            {.why = "only CRs count as no plan", .before = {{"20030405.txt", "\r\r"}}, .inputs = apr5, .editor = "x",
+             .messages = {"予定が登録されていません"}, .fileName = "20030405.txt",
+             .after = {{"20030405.txt", "\r\r"}}},
+            {.why = "a year with a path", .inputs = {"../x", April, "05"}, .editor = "x", .messages = {"開けません"},
+             .fileName = "../x0405.txt"},
+            {.why = "a character CP932 lacks", .inputs = {"20😀", April, "05"}, .editor = "x",
+             .messages = {"開けません"}, .fileName = "20\xFF" "0405.txt"},
+        };
+        for (const ViewCase &c : cases)
+            QTest::newRow(c.why) << c;
     }
     void view()
     {
-        QFETCH(Files, before);
-        QFETCH(QString, year);
-        QFETCH(int, month);
-        QFETCH(QString, day);
-        QFETCH(QString, editor);
-        QFETCH(int, clicks);
-        FormFixture f(Apr4, before);
-        f.setInputs(year, month, day);
-        f.form->RichEdit1->setPlainText(editor);
+        QFETCH(ViewCase, c);
+        FormFixture f(Apr4, c.before);
+        setInputs(f, c.inputs);
+        f.form->RichEdit1->setPlainText(c.editor);
         const QString marks = f.marks();
-        for (int i = 0; i < clicks; ++i)
+        for (int i = 0; i < c.clicks; ++i)
             f.click(f.form->ButtonView);
-        QTEST(f.takeMessages(), "messages");
-        QTEST(f.form->RichEdit1->toPlainText(), "editorAfter");
-        QTEST(f.form->FileName, "fileName");
-        QTEST(FormFixture::files(), "after");
-        QFETCH(QString, focus);
-        if (!focus.isEmpty())
-            QCOMPARE(focusName(), focus);
+        QCOMPARE(f.takeMessages(), c.messages);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
+        QCOMPARE(f.form->FileName, c.fileName);
+        QCOMPARE(FormFixture::files(), c.after);
+        if (!c.focus.isEmpty())
+            QCOMPARE(focusName(), c.focus);
         QCOMPARE(f.marks(), marks);
     }
 
@@ -114,85 +204,58 @@ private slots:
 
     void save_data()
     {
-        QTest::addColumn<Files>("before");
-        QTest::addColumn<QByteArray>("pending");
-        QTest::addColumn<QString>("year");
-        QTest::addColumn<int>("month");
-        QTest::addColumn<QString>("day");
-        QTest::addColumn<QString>("editor");
-        QTest::addColumn<QStringList>("messages");
-        QTest::addColumn<Files>("after");
-        QTest::addColumn<QString>("editorAfter");
-        QTest::addColumn<QByteArray>("fileName");
-        QTest::addColumn<QString>("marks");
-
-        QTest::newRow("writes the date's file and marks it")
-            << Files{} << QByteArray() << "2003" << April << "05" << "a\nb" << QStringList{}
-            << Files{{"20030405.txt", "a\r\nb"}} << "" << QByteArray() << ".○.....";
-        QTest::newRow("Japanese text in CP932")
-            << Files{} << QByteArray() << "2003" << April << "10" << "予定表\nｱ～①" << QStringList{}
-            << Files{{"20030410.txt", "\x97\x5C\x92\xE8\x95\x5C\r\n\xB1\x81\x60\x87\x40"}} << "" << QByteArray()
-            << "......○";
-        QTest::newRow("a shorter plan leaves nothing of the old one")
-            << Files{{"20030405.txt", "a long old plan"}} << QByteArray() << "2003" << April << "05" << "new"
-            << QStringList{} << Files{{"20030405.txt", "new"}} << "" << QByteArray() << ".○.....";
-        QTest::newRow("empty editor")
-            << Files{} << QByteArray() << "2003" << April << "05" << "" << QStringList{"予定を入力してください"}
-            << Files{} << "" << QByteArray() << ".......";
-        QTest::newRow("no month: no name is kept")
-            << Files{} << QByteArray() << "2003" << -1 << "05" << "a" << QStringList{"月を入力してください"} << Files{}
-            << "a" << QByteArray() << ".......";
-        QTest::newRow("one-digit day")
-            << Files{} << QByteArray() << "2003" << April << "5" << "a" << QStringList{"入力した日が間違っています"}
-            << Files{} << "a" << QByteArray() << ".......";
-        QTest::newRow("day 00")
-            << Files{} << QByteArray() << "2003" << April << "00" << "a" << QStringList{"入力した日が間違っています"}
-            << Files{} << "a" << QByteArray() << ".......";
-        QTest::newRow("pending name wins over changed inputs")
-            << Files{{"20030406.txt", ""}} << QByteArray("20030406.txt") << "2004" << May << "09" << "p"
-            << QStringList{} << Files{{"20030406.txt", "p"}} << "" << QByteArray() << "..○....";
-        QTest::newRow("outside the strip: no mark changes")
-            << Files{{"20030404.txt", "x"}} << QByteArray() << "2003" << April << "20" << "a" << QStringList{}
-            << Files{{"20030404.txt", "x"}, {"20030420.txt", "a"}} << "" << QByteArray() << "○......";
-        QTest::newRow("6 May is not 6 April")
-            << Files{} << QByteArray() << "2003" << May << "06" << "a" << QStringList{}
-            << Files{{"20030506.txt", "a"}} << "" << QByteArray() << ".......";
-        QTest::newRow("a stored empty line is no plan")
-            << Files{{"20030405.txt", "x"}} << QByteArray() << "2003" << April << "05" << "\n" << QStringList{}
-            << Files{{"20030405.txt", "\r\n"}} << "" << QByteArray() << ".○.....";
-        QTest::newRow("a day text that is no number")
-            << Files{} << QByteArray() << "2003" << April << "4a" << "a" << QStringList{}
-            << Files{{"200304" "4a.txt", "a"}} << "" << QByteArray() << ".......";
-        QTest::newRow("a character CP932 lacks changes nothing")
-            << Files{{"20030405.txt", "old"}} << QByteArray() << "2003" << April << "05" << "café 😀"
-            << QStringList{"保存できない文字が含まれています"} << Files{{"20030405.txt", "old"}} << "café 😀"
-            << QByteArray() << ".○.....";
-        QTest::newRow("a SUB would cut the plan when read back")
-            << Files{} << QByteArray() << "2003" << April << "05" << QString("a\x1A" "b")
-            << QStringList{"保存できない文字が含まれています"} << Files{} << QString("a\x1A" "b") << QByteArray()
-            << ".......";
-        QTest::newRow("a year with a path")
-            << Files{} << QByteArray() << "/tmp" << April << "05" << "a" << QStringList{"開けません"} << Files{} << "a"
-            << QByteArray("/tmp0405.txt") << ".......";
+        QTest::addColumn<SaveCase>("c");
+        const Inputs apr5{"2003", April, "05"};
+        const SaveCase cases[] = {
+            {.why = "writes the date's file and marks it", .inputs = apr5, .editor = "a\nb",
+             .after = {{"20030405.txt", "a\r\nb"}}, .marks = ".○....."},
+            {.why = "Japanese text in CP932", .inputs = {"2003", April, "10"}, .editor = "予定表\nｱ～①",
+             .after = {{"20030410.txt", "\x97\x5C\x92\xE8\x95\x5C\r\n\xB1\x81\x60\x87\x40"}}, .marks = "......○"},
+            {.why = "a shorter plan leaves nothing of the old one", .before = {{"20030405.txt", "a long old plan"}},
+             .inputs = apr5, .editor = "new", .after = {{"20030405.txt", "new"}}, .marks = ".○....."},
+            {.why = "empty editor", .inputs = apr5, .messages = {"予定を入力してください"}, .marks = "......."},
+            {.why = "no month: no name is kept", .inputs = {"2003", -1, "05"}, .editor = "a",
+             .messages = {"月を入力してください"}, .editorAfter = "a", .marks = "......."},
+            {.why = "one-digit day", .inputs = {"2003", April, "5"}, .editor = "a",
+             .messages = {"入力した日が間違っています"}, .editorAfter = "a", .marks = "......."},
+            {.why = "day 00", .inputs = {"2003", April, "00"}, .editor = "a",
+             .messages = {"入力した日が間違っています"}, .editorAfter = "a", .marks = "......."},
+            {.why = "pending name wins over changed inputs", .before = {{"20030406.txt", ""}},
+             .pending = "20030406.txt", .inputs = {"2004", May, "09"}, .editor = "p",
+             .after = {{"20030406.txt", "p"}}, .marks = "..○...."},
+            {.why = "outside the strip: no mark changes", .before = {{"20030404.txt", "x"}},
+             .inputs = {"2003", April, "20"}, .editor = "a", .after = {{"20030404.txt", "x"}, {"20030420.txt", "a"}},
+             .marks = "○......"},
+            {.why = "6 May is not 6 April", .inputs = {"2003", May, "06"}, .editor = "a",
+             .after = {{"20030506.txt", "a"}}, .marks = "......."},
+            {.why = "a stored empty line is no plan", .before = {{"20030405.txt", "x"}}, .inputs = apr5,
+             .editor = "\n", .after = {{"20030405.txt", "\r\n"}}, .marks = ".○....."},
+            {.why = "a day text that is no number", .inputs = {"2003", April, "4a"}, .editor = "a",
+             .after = {{"200304" "4a.txt", "a"}}, .marks = "......."},
+            {.why = "a character CP932 lacks changes nothing", .before = {{"20030405.txt", "old"}}, .inputs = apr5,
+             .editor = "café 😀", .messages = {"保存できない文字が含まれています"},
+             .after = {{"20030405.txt", "old"}}, .editorAfter = "café 😀", .marks = ".○....."},
+            {.why = "a SUB would cut the plan when read back", .inputs = apr5, .editor = QString("a\x1A" "b"),
+             .messages = {"保存できない文字が含まれています"}, .editorAfter = QString("a\x1A" "b"), .marks = "......."},
+            {.why = "a year with a path", .inputs = {"/tmp", April, "05"}, .editor = "a", .messages = {"開けません"},
+             .editorAfter = "a", .fileName = "/tmp0405.txt", .marks = "......."},
+        };
+        for (const SaveCase &c : cases)
+            QTest::newRow(c.why) << c;
     }
     void save()
     {
-        QFETCH(Files, before);
-        QFETCH(QByteArray, pending);
-        QFETCH(QString, year);
-        QFETCH(int, month);
-        QFETCH(QString, day);
-        QFETCH(QString, editor);
-        FormFixture f(Apr4, before);
-        f.form->FileName = pending;
-        f.setInputs(year, month, day);
-        f.form->RichEdit1->setPlainText(editor);
+        QFETCH(SaveCase, c);
+        FormFixture f(Apr4, c.before);
+        f.form->FileName = c.pending;
+        setInputs(f, c.inputs);
+        f.form->RichEdit1->setPlainText(c.editor);
         f.click(f.form->ButtonRefresh);
-        QTEST(f.takeMessages(), "messages");
-        QTEST(FormFixture::files(), "after");
-        QTEST(f.form->RichEdit1->toPlainText(), "editorAfter");
-        QTEST(f.form->FileName, "fileName");
-        QTEST(f.marks(), "marks");
+        QCOMPARE(f.takeMessages(), c.messages);
+        QCOMPARE(FormFixture::files(), c.after);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
+        QCOMPARE(f.form->FileName, c.fileName);
+        QCOMPARE(f.marks(), c.marks);
     }
 
     void saveTwiceAsksForText()
@@ -264,57 +327,45 @@ private slots:
 
     void del_data()
     {
-        QTest::addColumn<Files>("before");
-        QTest::addColumn<QString>("year");
-        QTest::addColumn<int>("month");
-        QTest::addColumn<QString>("day");
-        QTest::addColumn<QStringList>("messages");
-        QTest::addColumn<Files>("after");
-        QTest::addColumn<QString>("editorAfter");
-        QTest::addColumn<QString>("marks");
-        QTest::addColumn<QString>("focus");
-
+        QTest::addColumn<DeleteCase>("c");
         const Files two{{"20030405.txt", "a"}, {"20030406.txt", "b"}};
-        QTest::newRow("removes the file and its mark")
-            << two << "2003" << April << "05" << QStringList{} << Files{{"20030406.txt", "b"}} << "" << "..○...." << "";
-        QTest::newRow("no month")
-            << two << "2003" << -1 << "05" << QStringList{"月が選択されていません"} << two << "x" << ".○○...."
-            << "ComboMonth";
-        QTest::newRow("no file")
-            << two << "2003" << April << "07" << QStringList{"削除できません"} << two << "x" << ".○○...." << "";
-        QTest::newRow("one-digit day names another file")
-            << two << "2003" << April << "5" << QStringList{"削除できません"} << two << "x" << ".○○...." << "";
-        QTest::newRow("outside the strip")
-            << Files{{"20030420.txt", "a"}, {"20030405.txt", "b"}} << "2003" << April << "20" << QStringList{}
-            << Files{{"20030405.txt", "b"}} << "" << ".○....." << "";
-        QTest::newRow("6 May is not 6 April")
-            << Files{{"20030506.txt", "a"}, {"20030406.txt", "b"}} << "2003" << May << "06" << QStringList{}
-            << Files{{"20030406.txt", "b"}} << "" << "..○...." << "";
-        QTest::newRow("a zero-length file")
-            << Files{{"20030405.txt", ""}} << "2003" << April << "05" << QStringList{} << Files{} << "" << "......."
-            << "";
-        QTest::newRow("a year with a path")
-            << two << "../" << April << "05" << QStringList{"削除できません"} << two << "x" << ".○○...." << "";
+        const Inputs apr5{"2003", April, "05"};
+        const DeleteCase cases[] = {
+            {.why = "removes the file and its mark", .before = two, .inputs = apr5,
+             .after = {{"20030406.txt", "b"}}, .marks = "..○...."},
+            {.why = "no month", .before = two, .inputs = {"2003", -1, "05"}, .messages = {"月が選択されていません"},
+             .after = two, .editorAfter = "x", .marks = ".○○....", .focus = "ComboMonth"},
+            {.why = "no file", .before = two, .inputs = {"2003", April, "07"}, .messages = {"削除できません"},
+             .after = two, .editorAfter = "x", .marks = ".○○...."},
+            {.why = "one-digit day names another file", .before = two, .inputs = {"2003", April, "5"},
+             .messages = {"削除できません"}, .after = two, .editorAfter = "x", .marks = ".○○...."},
+            {.why = "outside the strip", .before = {{"20030420.txt", "a"}, {"20030405.txt", "b"}},
+             .inputs = {"2003", April, "20"}, .after = {{"20030405.txt", "b"}}, .marks = ".○....."},
+            {.why = "6 May is not 6 April", .before = {{"20030506.txt", "a"}, {"20030406.txt", "b"}},
+             .inputs = {"2003", May, "06"}, .after = {{"20030406.txt", "b"}}, .marks = "..○...."},
+            {.why = "a zero-length file", .before = {{"20030405.txt", ""}}, .inputs = apr5, .marks = "......."},
+            {.why = "a year with a path", .before = two, .inputs = {"../", April, "05"},
+             .messages = {"削除できません"}, .after = two, .editorAfter = "x", .marks = ".○○...."},
+        };
+        for (const DeleteCase &c : cases)
+            QTest::newRow(c.why) << c;
     }
     void del()
     {
-        QFETCH(Files, before);
-        QFETCH(QString, year);
-        QFETCH(int, month);
-        QFETCH(QString, day);
-        FormFixture f(Apr4, before);
+        QFETCH(DeleteCase, c);
+        FormFixture f(Apr4, c.before);
         f.form->FileName = "pending.txt";
-        f.setInputs(year, month, day);
+        setInputs(f, c.inputs);
         f.form->RichEdit1->setPlainText("x");
         f.click(f.form->ButtonDel);
-        QTEST(f.takeMessages(), "messages");
-        QTEST(FormFixture::files(), "after");
-        QTEST(f.form->RichEdit1->toPlainText(), "editorAfter");
-        QTEST(f.marks(), "marks");
-        QCOMPARE(f.form->FileName, f.form->RichEdit1->toPlainText().isEmpty() ? QByteArray() : QByteArray("pending.txt"));
-        QFETCH(QString, focus);
-        if (!focus.isEmpty())
-            QCOMPARE(focusName(), focus);
+        QCOMPARE(f.takeMessages(), c.messages);
+        QCOMPARE(FormFixture::files(), c.after);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
+        QCOMPARE(f.marks(), c.marks);
+        // Only a removal empties the pending name.
+        QCOMPARE(f.form->FileName, c.messages.isEmpty() ? QByteArray() : QByteArray("pending.txt"));
+        if (!c.focus.isEmpty())
+            QCOMPARE(focusName(), c.focus);
     }
 
     void deleteReadOnlyFile()
@@ -329,52 +380,41 @@ private slots:
 
     void pick_data()
     {
-        QTest::addColumn<QDate>("today");
-        QTest::addColumn<Files>("before");
-        QTest::addColumn<int>("column");
-        QTest::addColumn<QStringList>("inputs");
-        QTest::addColumn<QStringList>("messages");
-        QTest::addColumn<QString>("editorAfter");
-        QTest::addColumn<Files>("after");
-
+        QTest::addColumn<PickCase>("c");
         const Files plans{{"20030404.txt", "four"}, {"20030410.txt", "ten\r\n\x97\x5C"}};
-        QTest::newRow("first column")
-            << Apr4 << plans << 1 << QStringList{"2003", "04", "04"} << QStringList{} << "four" << plans;
-        QTest::newRow("last column")
-            << Apr4 << plans << 7 << QStringList{"2003", "04", "10"} << QStringList{} << "ten\n予" << plans;
-        QTest::newRow("across a month end")
-            << QDate(2003, 4, 28) << Files{{"20030504.txt", "may"}} << 7 << QStringList{"2003", "05", "04"}
-            << QStringList{} << "may" << Files{{"20030504.txt", "may"}};
-        QTest::newRow("across a year end: no file yet")
-            << QDate(2003, 12, 29) << Files{} << 7 << QStringList{"2004", "01", "04"}
-            << QStringList{"予定が登録されていません"} << "" << Files{{"20040104.txt", ""}};
-        QTest::newRow("header column is refused")
-            << Apr4 << plans << 0 << QStringList{"2003", "", "00"} << QStringList{"選択できません"} << "old" << plans;
+        const PickCase cases[] = {
+            {.why = "first column", .today = Apr4, .before = plans, .column = 1, .inputsAfter = {"2003", "04", "04"},
+             .editorAfter = "four", .after = plans},
+            {.why = "last column", .today = Apr4, .before = plans, .column = 7, .inputsAfter = {"2003", "04", "10"},
+             .editorAfter = "ten\n予", .after = plans},
+            {.why = "across a month end", .today = QDate(2003, 4, 28), .before = {{"20030504.txt", "may"}},
+             .column = 7, .inputsAfter = {"2003", "05", "04"}, .editorAfter = "may",
+             .after = {{"20030504.txt", "may"}}},
+            {.why = "across a year end: no file yet", .today = QDate(2003, 12, 29), .column = 7,
+             .inputsAfter = {"2004", "01", "04"}, .messages = {"予定が登録されていません"},
+             .after = {{"20040104.txt", ""}}},
+            {.why = "header column is refused", .today = Apr4, .before = plans, .column = 0,
+             .inputsAfter = {"2003", "", "00"}, .messages = {"選択できません"}, .editorAfter = "old", .after = plans},
+        };
+        for (const PickCase &c : cases)
+            QTest::newRow(c.why) << c;
     }
     void pick()
     {
-        QFETCH(QDate, today);
-        QFETCH(Files, before);
-        QFETCH(int, column);
-        FormFixture f(today, before);
-        if (column == 0) {
-            // The strip starts on the header column, where a click changes nothing: move away first.
-            f.pickColumn(1);
-            f.takeMessages();
-            f.setInputs("2003", -1, "00");
-        }
+        QFETCH(PickCase, c);
+        FormFixture f(c.today, c.before);
         f.form->RichEdit1->setPlainText("old");
-        f.pickColumn(column);
-        if (column == 0) {
+        f.pickColumn(c.column);
+        if (c.column == 0) {
             QCOMPARE(f.dialogs.size(), 1);
             QCOMPARE(f.dialogs[0].kind, ui::TShownDialog::Kind::SystemBox);
             QCOMPARE(f.dialogs[0].caption, QStringLiteral("エラー"));
         }
-        QTEST(f.takeMessages(), "messages");
-        QTEST((QStringList{f.form->EditYear->text(), f.form->ComboMonth->currentText(), f.form->EditDate->text()}),
-              "inputs");
-        QTEST(f.form->RichEdit1->toPlainText(), "editorAfter");
-        QTEST(FormFixture::files(), "after");
+        QCOMPARE(f.takeMessages(), c.messages);
+        const QStringList inputs{f.form->EditYear->text(), f.form->ComboMonth->currentText(), f.form->EditDate->text()};
+        QCOMPARE(inputs, c.inputsAfter);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
+        QCOMPARE(FormFixture::files(), c.after);
         QCOMPARE(f.form->FileName, QByteArray());
     }
 
@@ -397,6 +437,166 @@ private slots:
         QCOMPARE(f.takeMessages(), QStringList{"開けません"});
         QCOMPARE(f.form->EditDate->text(), QStringLiteral("05"));
         QCOMPARE(f.form->RichEdit1->toPlainText(), QString());
+    }
+
+    // Every pick of a strip cell runs the strip selection once: a press on a cell, also the current one, and
+    // a key that moves the current cell. Steps: "click N" presses on the day row's cell N, "key K" presses
+    // a key in the strip, "edit" types over the editor.
+    void picksByMouseAndKeys_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("picks");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("editorAfter");
+
+        QTest::newRow("the header cell, current from the start, on every click")
+            << QStringList{"click 0", "click 0"} << QList<int>{0, 0}
+            << QStringList{"選択できません", "選択できません"} << "old";
+        QTest::newRow("the current day again replaces what was typed")
+            << QStringList{"click 1", "edit", "click 1"} << QList<int>{1, 1} << QStringList{} << "four";
+        QTest::newRow("arrow keys, Home and End pick once per move")
+            << QStringList{"key Right", "key Right", "key Left", "key Home", "key End"} << QList<int>{1, 2, 1, 0, 7}
+            << QStringList{"予定が登録されていません", "選択できません"} << "ten\n予";
+        QTest::newRow("a drag along the strip picks where it ends")
+            << QStringList{"drag 1 7"} << QList<int>{7} << QStringList{} << "ten\n予";
+        QTest::newRow("a double click picks twice")
+            << QStringList{"double-click 1"} << QList<int>{1, 1} << QStringList{} << "four";
+        QTest::newRow("a key that moves nothing picks nothing")
+            << QStringList{"key Left", "key Up", "key Down", "key Tab"} << QList<int>{} << QStringList{} << "old";
+    }
+    void picksByMouseAndKeys()
+    {
+        QFETCH(QStringList, steps);
+        const Files plans{{"20030404.txt", "four"}, {"20030410.txt", "ten\r\n\x97\x5C"}};
+        FormFixture f(Apr4, plans);
+        QSignalSpy picks(f.form->SGToDo, &TStringGrid::SelectCell);
+        f.form->RichEdit1->setPlainText("old");
+        f.form->SGToDo->setFocus(Qt::TabFocusReason);
+        const QMap<QString, Qt::Key> keys{{"Right", Qt::Key_Right}, {"Left", Qt::Key_Left}, {"Home", Qt::Key_Home},
+                                          {"End", Qt::Key_End},     {"Up", Qt::Key_Up},     {"Down", Qt::Key_Down},
+                                          {"Tab", Qt::Key_Tab}};
+        for (const QString &step : steps) {
+            const QStringList words = step.split(u' ');
+            if (words[0] == "click")
+                f.pickColumn(words[1].toInt());
+            else if (words[0] == "drag")
+                drag(f.form->SGToDo, words[1].toInt(), words[2].toInt());
+            else if (words[0] == "double-click")
+                doubleClick(f.form->SGToDo, words[1].toInt());
+            else if (words[0] == "key")
+                QTest::keyClick(f.form->SGToDo, keys.value(words[1]));
+            else
+                f.form->RichEdit1->setPlainText("typed");
+        }
+        QList<int> columns;
+        for (const QList<QVariant> &pick : picks) {
+            QCOMPARE(pick.at(1).toInt(), 1); // the day row
+            columns << pick.at(0).toInt();
+        }
+        QTEST(columns, "picks");
+        QTEST(f.takeMessages(), "messages");
+        QTEST(f.form->RichEdit1->toPlainText(), "editorAfter");
+    }
+
+    // A focused button is pressed by Return, by Enter and by Space, once per key press.
+    void keysPressAFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("editorAfter");
+        QTest::addColumn<Files>("after");
+
+        const Files plan{{"20030405.txt", "p"}};
+        QTest::newRow("Return on 表示") << "ButtonView" << int(Qt::Key_Return) << "x\np" << plan;
+        QTest::newRow("Enter on 表示") << "ButtonView" << int(Qt::Key_Enter) << "x\np" << plan;
+        QTest::newRow("Space on 表示") << "ButtonView" << int(Qt::Key_Space) << "x\np" << plan;
+        QTest::newRow("Return on 保存") << "ButtonRefresh" << int(Qt::Key_Return) << "" << Files{{"20030405.txt", "x"}};
+        QTest::newRow("Return on 削除") << "ButtonDel" << int(Qt::Key_Return) << "" << Files{};
+        QTest::newRow("Escape presses nothing") << "ButtonDel" << int(Qt::Key_Escape) << "x" << plan;
+    }
+    void keysPressAFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        FormFixture f(Apr4, {{"20030405.txt", "p"}});
+        f.setInputs("2003", April, "05");
+        f.form->RichEdit1->setPlainText("x");
+        auto *target = f.form->findChild<QPushButton *>(button);
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, Qt::Key(key));
+        QTEST(f.form->RichEdit1->toPlainText(), "editorAfter");
+        QTEST(FormFixture::files(), "after");
+        QCOMPARE(f.takeMessages(), QStringList{});
+    }
+
+    // What an input method in full-width mode types into the year and day inputs becomes ASCII digits as
+    // it arrives; any other character stays as typed.
+    void fullWidthDigits_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("committed"); // by an input method, else typed key by key
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("year, committed") << "EditYear" << true << "２００３" << "2003";
+        QTest::newRow("year, typed") << "EditYear" << false << "２００３" << "2003";
+        QTest::newRow("day, committed") << "EditDate" << true << "０１" << "01";
+        QTest::newRow("day, typed") << "EditDate" << false << "０９" << "09";
+        QTest::newRow("mixed with ASCII") << "EditYear" << false << "2０0３" << "2003";
+        QTest::newRow("other full-width characters stay") << "EditDate" << true << "０ａ" << "0ａ";
+        QTest::newRow("kanji numbers stay") << "EditDate" << true << "一二" << "一二";
+    }
+    void fullWidthDigits()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, committed);
+        QFETCH(QString, typed);
+        FormFixture f(Apr4);
+        auto *edit = f.form->findChild<QLineEdit *>(input);
+        edit->setFocus(Qt::TabFocusReason);
+        edit->clear();
+        if (committed) {
+            QInputMethodEvent event;
+            event.setCommitString(typed);
+            QApplication::sendEvent(edit, &event);
+        } else {
+            typeKeys(edit, typed);
+        }
+        QTEST(edit->text(), "shown");
+    }
+
+    // The three commands work on the file of the date typed in full-width digits.
+    void commandsOnFullWidthDate()
+    {
+        FormFixture f(Apr4, {{"20030405.txt", "p"}});
+        for (QLineEdit *edit : {f.form->EditYear, f.form->EditDate})
+            edit->clear();
+        typeKeys(f.form->EditYear, "２００３");
+        f.form->ComboMonth->setCurrentIndex(April);
+        typeKeys(f.form->EditDate, "０５");
+        f.click(f.form->ButtonView);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("p"));
+        f.click(f.form->ButtonRefresh);
+        QCOMPARE(FormFixture::files(), (Files{{"20030405.txt", "p"}}));
+        f.click(f.form->ButtonDel);
+        QCOMPARE(FormFixture::files(), Files{});
+        QCOMPARE(f.takeMessages(), QStringList{});
+    }
+
+    // Tab leaves the editor, but a plan that holds tab characters keeps them through View and Save.
+    void tabCharactersInAPlan()
+    {
+        const QByteArray plan = "\t9:00\tmeeting\r\na\tb";
+        FormFixture f(Apr4, {{"20030405.txt", plan}});
+        f.setInputs("2003", April, "05");
+        f.click(f.form->ButtonView);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("\t9:00\tmeeting\na\tb"));
+        f.form->RichEdit1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.form->RichEdit1, Qt::Key_Tab);
+        QCOMPARE(focusName(), QStringLiteral("ButtonRefresh"));
+        f.click(f.form->ButtonRefresh);
+        QCOMPARE(FormFixture::files(), (Files{{"20030405.txt", plan}}));
+        QCOMPARE(f.takeMessages(), QStringList{});
     }
 
     // A strip day's plan through View, Save and Delete: the mark follows the file.

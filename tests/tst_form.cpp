@@ -1,8 +1,114 @@
 #include "FormFixture.h"
+#include "Theme.h"
 #include "TrayIcon.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTimer>
+
+namespace {
+
+// The control of the form that holds the keyboard focus, known by its designer name; a control made of
+// several widgets (the calendar) counts as one.
+QString focusedControl(const TForm1 &w)
+{
+    for (QWidget *focus = QApplication::focusWidget(); focus; focus = focus->parentWidget()) {
+        if (focus->parentWidget() == &w)
+            return focus->objectName();
+    }
+    return QStringLiteral("<none>");
+}
+
+// A palette as GNOME's dark theme gives it to Qt (read under Xvfb with QT_QPA_PLATFORMTHEME=gtk3 and
+// GTK_THEME=Adwaita:dark).
+QPalette adwaitaDark()
+{
+    QPalette p(QColor(0x32, 0x32, 0x32));
+    for (auto [role, colour] : {std::pair{QPalette::Window, 0x323232}, {QPalette::WindowText, 0xf0f0f0},
+                                {QPalette::Base, 0x242424}, {QPalette::AlternateBase, 0x2b2b2b},
+                                {QPalette::Text, 0xf0f0f0}, {QPalette::Button, 0x323232},
+                                {QPalette::ButtonText, 0xf0f0f0}, {QPalette::Highlight, 0x308cc6},
+                                {QPalette::HighlightedText, 0xf0f0f0}})
+        p.setColor(role, QColor::fromRgb(static_cast<QRgb>(colour)));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x82, 0x82, 0x82));
+    return p;
+}
+
+// The same with white as the highlighted text and the text colour: marks drawn in it on the strip were white
+// on white.
+QPalette whiteOnDark()
+{
+    QPalette p = adwaitaDark();
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    return p;
+}
+
+struct TextOnBackground {
+    QString what;
+    QColor text;
+    QColor background;
+};
+
+// Every kind of text the window shows, with the colour it is drawn in and the colour behind it, as the
+// widgets' palettes and the calendar's formats give them.
+QList<TextOnBackground> textsOf(const TForm1 &w)
+{
+    QList<TextOnBackground> all;
+    auto add = [&all](const QString &what, const QPalette &p, QPalette::ColorRole text, QPalette::ColorRole back) {
+        all.append({what, p.color(QPalette::Active, text), p.color(QPalette::Active, back)});
+        all.append({what + " (inactive window)", p.color(QPalette::Inactive, text), p.color(QPalette::Inactive, back)});
+    };
+    add("strip marks", w.SGToDo->palette(), QPalette::Text, QPalette::Base);
+    add("strip's picked cell", w.SGToDo->palette(), QPalette::HighlightedText, QPalette::Highlight);
+    add("strip labels", w.SGToDo->horizontalHeader()->palette(), QPalette::ButtonText, QPalette::Button);
+    const QPalette calendar = w.MonthCalendar1->palette();
+    add("calendar days", calendar, QPalette::Text, QPalette::Base);
+    add("calendar weekday names", calendar, QPalette::Text, QPalette::AlternateBase);
+    add("calendar's selected day and month bar", calendar, QPalette::HighlightedText, QPalette::Highlight);
+    for (QPalette::ColorRole back : {QPalette::Base, QPalette::AlternateBase}) {
+        all.append({"calendar's days of other months", calendar.color(QPalette::Disabled, QPalette::Text),
+                    calendar.color(back)});
+        for (Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
+            all.append({QStringLiteral("calendar weekend day %1").arg(day),
+                        w.MonthCalendar1->weekdayTextFormat(day).foreground().color(), calendar.color(back)});
+    }
+    for (const QWidget *input : std::initializer_list<const QWidget *>{w.EditYear, w.EditDate, w.RichEdit1}) {
+        add(input->objectName(), input->palette(), QPalette::Text, QPalette::Base);
+        add(input->objectName() + " selection", input->palette(), QPalette::HighlightedText, QPalette::Highlight);
+    }
+    add("month choice", w.ComboMonth->palette(), QPalette::ButtonText, QPalette::Button);
+    add("month list", w.ComboMonth->palette(), QPalette::Text, QPalette::Base);
+    for (const QWidget *button : std::initializer_list<const QWidget *>{w.ButtonView, w.ButtonDel, w.ButtonRefresh, w.Button5})
+        add(button->objectName(), button->palette(), QPalette::ButtonText, QPalette::Button);
+    for (const QWidget *label : std::initializer_list<const QWidget *>{w.Label1, w.Label2, w.Label3})
+        add(label->objectName(), label->palette(), QPalette::WindowText, QPalette::Window);
+    return all;
+}
+
+void verifyReadable(const TForm1 &w)
+{
+    for (const TextOnBackground &t : textsOf(w)) {
+        const double ratio = ui::ContrastRatio(t.text, t.background);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
+                                              .arg(t.what, t.text.name(), t.background.name())
+                                              .arg(ratio, 0, 'f', 2)));
+    }
+}
+
+// Sets the application's palette for one test; the next test gets the one before.
+class PaletteScope {
+public:
+    explicit PaletteScope(const QPalette &palette) : previous_(QApplication::palette()) { QApplication::setPalette(palette); }
+    ~PaletteScope() { QApplication::setPalette(previous_); }
+    PaletteScope(const PaletteScope &) = delete;
+    PaletteScope &operator=(const PaletteScope &) = delete;
+
+private:
+    QPalette previous_;
+};
+
+} // namespace
 
 class TestForm : public QObject {
     Q_OBJECT
@@ -134,6 +240,126 @@ private slots:
         QCOMPARE(w.TrayIcon1->RestoreOn(), TTrayIcon::TTrayIconMessage::imDoubleClick);
         QCOMPARE(w.TrayIcon1->PopupMenuOn(), TTrayIcon::TTrayIconMessage::imNone);
         QVERIFY(w.TrayIcon1->Visible());
+    }
+
+    // Tab and Shift+Tab go round the controls in the tab order, in and out of the strip and the editor, and
+    // neither loads a day, creates a file nor types a tab character.
+    void tabGoesRoundTheControls()
+    {
+        FormFixture f(QDate(2003, 4, 28));
+        TForm1 &w = *f.form;
+        w.RichEdit1->setPlainText(QStringLiteral("予定"));
+        const QStringList order = {"MonthCalendar1", "SGToDo", "EditYear", "ComboMonth", "EditDate",
+                                   "ButtonView", "ButtonDel", "RichEdit1", "ButtonRefresh", "Button5"};
+        w.MonthCalendar1->setFocus(Qt::TabFocusReason);
+        QCOMPARE(focusedControl(w), order.first());
+        for (int round = 0; round < 2; ++round) {
+            for (qsizetype i = 1; i <= order.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(focusedControl(w), order[i % order.size()]);
+            }
+        }
+        for (qsizetype i = order.size() - 1; i >= 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focusedControl(w), order[i]);
+        }
+        QCOMPARE(w.RichEdit1->toPlainText(), QStringLiteral("予定"));
+        QCOMPARE(w.EditDate->text(), QStringLiteral("00"));
+        QCOMPARE(f.dialogs.size(), 0);
+        QCOMPARE(FormFixture::files(), Files{});
+    }
+
+    // Screen readers, and the end-to-end tests, know each control by its accessible name.
+    void everyControlHasAnAccessibleName()
+    {
+        FormFixture f(QDate(2003, 4, 28));
+        const QList<QWidget *> controls = f.form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(controls.size(), 13);
+        QStringList names;
+        for (QWidget *control : controls) {
+            const QString name = QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty(), qPrintable(control->objectName()));
+            names << name;
+        }
+        names.sort();
+        QCOMPARE(names, QStringList({"予定", "保存", "削除", "年", "年", "日", "日", "日付", "月", "月", "終了",
+                                     "表示", "週の予定"}));
+    }
+
+    // Four digits of the year stand clear of the input's frame: the pixels just inside it hold nothing of the
+    // text. Run at QT_SCALE_FACTOR=2 as well (see CMakeLists.txt).
+    void yearInputShowsFourDigitsWhole()
+    {
+        FormFixture f(QDate(2003, 4, 28));
+        for (const QString year : {"2003", "8888", "0000"}) {
+            f.form->EditYear->setText(year);
+            const QImage image = f.form->EditYear->grab().toImage();
+            const int frame = qRound(image.devicePixelRatio()); // one pixel of the form's
+            const QColor base = f.form->EditYear->palette().color(QPalette::Base);
+            for (const int x : {frame, image.width() - 1 - frame}) {
+                for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+                    QVERIFY2(image.pixelColor(x, y) == base,
+                             qPrintable(QStringLiteral("%1 at (%2, %3) of %4").arg(year).arg(x).arg(y).arg(image.width())));
+            }
+        }
+    }
+
+    void contrastReachesAA_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << QApplication::style()->standardPalette();
+        QTest::newRow("GNOME dark") << adwaitaDark();
+        QTest::newRow("white text on a dark base") << whiteOnDark();
+    }
+    void contrastReachesAA()
+    {
+        QFETCH(QPalette, palette);
+        PaletteScope theme(palette);
+        FormFixture f(QDate(2003, 4, 28));
+        verifyReadable(*f.form);
+        // The strip keeps its background, the theme's highlighted-text colour.
+        QCOMPARE(f.form->SGToDo->palette().color(QPalette::Base), palette.color(QPalette::HighlightedText));
+    }
+
+    // A switch between light and dark while the planner runs leaves every text readable, and back.
+    void contrastFollowsAThemeChange()
+    {
+        PaletteScope theme(QApplication::style()->standardPalette());
+        FormFixture f(QDate(2003, 4, 28));
+        const QColor lightSaturday = f.form->MonthCalendar1->weekdayTextFormat(Qt::Saturday).foreground().color();
+        QApplication::setPalette(whiteOnDark());
+        QCoreApplication::processEvents(); // the change reaches the window as a posted event
+        verifyReadable(*f.form);
+        QVERIFY(f.form->MonthCalendar1->weekdayTextFormat(Qt::Saturday).foreground().color() != lightSaturday);
+        QApplication::setPalette(QApplication::style()->standardPalette());
+        QCoreApplication::processEvents();
+        verifyReadable(*f.form);
+        QCOMPARE(f.form->MonthCalendar1->weekdayTextFormat(Qt::Saturday).foreground().color(), lightSaturday);
+    }
+
+    // The colours a theme picks for a meaning are kept where they are readable, and moved no further than
+    // readable where they are not.
+    void readableColours_data()
+    {
+        QTest::addColumn<QColor>("wanted");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << true;
+        QTest::newRow("white on white") << QColor(Qt::white) << QColor(Qt::white) << false;
+        QTest::newRow("dark blue on a dark base") << QColor(0x1f, 0x4f, 0xc8) << QColor(0x24, 0x24, 0x24) << false;
+        QTest::newRow("pure red on white") << QColor(Qt::red) << QColor(Qt::white) << false;
+        QTest::newRow("mid grey") << QColor(0x77, 0x77, 0x77) << QColor(0x77, 0x77, 0x77) << false;
+    }
+    void readableColours()
+    {
+        QFETCH(QColor, wanted);
+        QFETCH(QColor, background);
+        QFETCH(bool, kept);
+        const QColor got = ui::Readable(wanted, {background});
+        QVERIFY(ui::ContrastRatio(got, background) >= ui::MinimumContrast);
+        QCOMPARE(got == wanted, kept);
+        QVERIFY(ui::ContrastRatio(got, background) < ui::MinimumContrast + 0.5 || kept
+                || ui::ContrastRatio(got, background) > 20);
     }
 
     // With no notification area to restore it from, minimizing must not hide the window.

@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "Controls.h"
-#include "PlanFiles.h"
+#include "Theme.h"
 #include "TrayIcon.h"
 
 #include <QApplication>
@@ -16,6 +16,10 @@ const QString Mark = QStringLiteral("○");
 
 // Indexed by day of the week, Sunday 1 to Saturday 7.
 const QString DayNames[8] = {{}, "日", "月", "火", "水", "木", "金", "土"};
+
+// The weekend colours of Japanese calendars, before the theme's background has a say.
+const QColor SundayRed(0xc8, 0x1f, 0x1f);
+const QColor SaturdayBlue(0x1f, 0x4f, 0xc8);
 
 int DayOfWeek(QDate date)
 {
@@ -48,68 +52,132 @@ QFont JapaneseFont(const QStringList &families, int pixelSize)
     return font;
 }
 
+void SetWeekdayColour(QCalendarWidget *calendar, Qt::DayOfWeek day, const QColor &colour)
+{
+    QTextCharFormat format = calendar->weekdayTextFormat(day);
+    format.setForeground(colour);
+    calendar->setWeekdayTextFormat(day, format);
+}
+
 } // namespace
 
 TForm1::TForm1(QDate today, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+                          | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      StartDate(today)
 {
     setupUi(this);
-    setFixedSize(518, 297);
+    SetUpLook();
+    SetUpTrayIcon();
+    BuildStrip();
+    ConnectHandlers();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::SetUpLook()
+{
     setFont(JapaneseFont({QStringLiteral("ＭＳ Ｐゴシック")}, 12));
     const QFont labelFont = JapaneseFont({QStringLiteral("ＭＳ ゴシック")}, 13);
     for (QLabel *label : {Label1, Label2, Label3})
         label->setFont(labelFont);
     MonthCalendar1->setAttribute(Qt::WA_InputMethodEnabled, false);
-    // Japanese month and weekday names, one kanji each, fit the small calendar; weeks start on Sunday,
-    // and Saturdays are blue as on Japanese calendars.
-    MonthCalendar1->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
-    QTextCharFormat saturday = MonthCalendar1->weekdayTextFormat(Qt::Saturday);
-    saturday.setForeground(QColor(0x1f, 0x4f, 0xc8));
-    MonthCalendar1->setWeekdayTextFormat(Qt::Saturday, saturday);
+    // Four digits of the Linux Japanese fonts are wider than the 33 pixels of the year input leave for text.
+    // Qt then scrolls the text to keep the cursor after it in view, and the first digit touches the frame.
+    // A pixel less of font, and the cursor's room taken from the inner margin on the right, where the
+    // frame already keeps the text apart, show the four digits whole and where they start.
+    QFont yearFont = font();
+    yearFont.setPixelSize(11);
+    EditYear->setFont(yearFont);
+    EditYear->setTextMargins(0, 0, -2, 0);
 
-    SGToDo->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    SGToDo->horizontalHeader()->setSectionsClickable(false);
-    SGToDo->horizontalHeader()->setFixedHeight(25);
+    QHeaderView *header = SGToDo->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionsClickable(false);
+    header->setFixedHeight(25);
     // Day labels such as "水 12/31" need the whole 50 pixels of their column, and a pixel less of font
     // than the Windows font's: the Linux Japanese fonts have wider digits.
-    SGToDo->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 0px; }"));
-    QFont headerFont = SGToDo->horizontalHeader()->font();
+    header->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 0px; }"));
+    QFont headerFont = header->font();
     headerFont.setPixelSize(11);
-    SGToDo->horizontalHeader()->setFont(headerFont);
+    header->setFont(headerFont);
     SGToDo->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    QPalette stripColours = SGToDo->palette();
-    stripColours.setColor(QPalette::Base, stripColours.color(QPalette::HighlightedText));
-    SGToDo->setPalette(stripColours);
 
+    lookReady_ = true;
+    FollowTheme();
+}
+
+// Run again whenever the desktop's theme or palette changes, so that a switch between light and dark while
+// the planner runs leaves every text readable. Each colour derives from the theme's own palette, never
+// from the last one set here.
+void TForm1::FollowTheme()
+{
+    if (!lookReady_)
+        return;
+    const QPalette theme = QApplication::palette(this);
+
+    // Selections, the strip's current day and the calendar's month bar are drawn in the highlight colour
+    // with highlighted text on it, and some themes pair the two too weakly for small text.
+    QPalette form;
+    form.setColor(QPalette::Highlight,
+                  ui::Readable(theme.color(QPalette::Highlight), {theme.color(QPalette::HighlightedText)}));
+    setPalette(form);
+
+    // The strip's day row has the highlighted-text colour as background: the theme's text colour is made
+    // for its base colour and may be just as light (white marks on white under a dark theme). The base
+    // colour, the text colour's opposite, is then the natural one for the marks.
+    const QColor stripBackground = theme.color(QPalette::HighlightedText);
+    const QColor themeText = theme.color(QPalette::Text);
+    const QColor stripText = ui::ContrastRatio(themeText, stripBackground) >= ui::MinimumContrast
+        ? themeText
+        : ui::Readable(theme.color(QPalette::Base), {stripBackground});
+    QPalette strip;
+    strip.setColor(QPalette::Base, stripBackground);
+    strip.setColor(QPalette::Text, stripText);
+    SGToDo->setPalette(strip);
+
+    // The calendar draws the days of the months before and after in the disabled text colour, the weekday
+    // names on the alternate base colour.
+    const QList<QColor> calendarBackgrounds = {theme.color(QPalette::Base), theme.color(QPalette::AlternateBase)};
+    QPalette calendar;
+    calendar.setColor(QPalette::Disabled, QPalette::Text,
+                      ui::Readable(theme.color(QPalette::Disabled, QPalette::Text), calendarBackgrounds));
+    MonthCalendar1->setPalette(calendar);
+    SetWeekdayColour(MonthCalendar1, Qt::Sunday, ui::Readable(SundayRed, calendarBackgrounds));
+    SetWeekdayColour(MonthCalendar1, Qt::Saturday, ui::Readable(SaturdayBlue, calendarBackgrounds));
+}
+
+bool TForm1::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The highlight colour set here hides a change of the theme's own from PaletteChange.
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        FollowTheme();
+    return handled;
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ThemeChange || event->type() == QEvent::PaletteChange)
+        FollowTheme();
+}
+
+void TForm1::SetUpTrayIcon()
+{
     TrayIcon1 = new TTrayIcon(this);
     TrayIcon1->SetHide(true);
     TrayIcon1->SetRestoreOn(TTrayIcon::TTrayIconMessage::imDoubleClick);
     TrayIcon1->SetPopupMenuOn(TTrayIcon::TTrayIconMessage::imNone);
     TrayIcon1->SetVisible(true);
-
-    BuildStrip(today);
-    // The strip starts on its header column, as a grid with one fixed row does, without loading anything
-    // and without showing a selection the user did not make.
-    SGToDo->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
-
-    connect(ButtonView, &QPushButton::clicked, this, ui::Handler([this] { ButtonViewClick(); }));
-    connect(ButtonRefresh, &QPushButton::clicked, this, ui::Handler([this] { OnRefreshClicked(); }));
-    connect(ButtonDel, &QPushButton::clicked, this, ui::Handler([this] { ButtonDelClick(); }));
-    connect(Button5, &QPushButton::clicked, this, ui::Handler([this] { OnQuitClick(); }));
-    connect(SGToDo, &QTableWidget::currentCellChanged, this,
-            ui::Handler([this](int row, int column, int, int) { SGToDoSelectCell(column, row + 1); }));
 }
 
-TForm1::~TForm1() = default;
-
-void TForm1::BuildStrip(QDate today)
+void TForm1::BuildStrip()
 {
     for (int month = 1; month <= 12; ++month)
         ComboMonth->addItem(TwoDigits(month));
     ComboMonth->setCurrentIndex(-1);
 
-    StartDate = today;
     EditYear->setText(QString::number(StartDate.year()));
 
     ui::SetCell(SGToDo, 0, 0, QStringLiteral("ToDo"));
@@ -119,9 +187,22 @@ void TForm1::BuildStrip(QDate today)
         ui::SetCell(SGToDo, k, 1, PlanHasText(PlanFileName(day)) ? Mark : QString());
     }
     ui::SetCell(SGToDo, 0, 1, QString());
+    // The strip starts on its header column, as a grid with one fixed row does, without loading anything
+    // and without showing a selection the user did not make.
+    SGToDo->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
 
     MonthCalendar1->setSelectedDate(StartDate);
     FileName.clear();
+}
+
+void TForm1::ConnectHandlers()
+{
+    connect(ButtonView, &QPushButton::clicked, this, ui::Handler([this] { ButtonViewClick(); }));
+    connect(ButtonRefresh, &QPushButton::clicked, this, ui::Handler([this] { OnRefreshClicked(); }));
+    connect(ButtonDel, &QPushButton::clicked, this, ui::Handler([this] { ButtonDelClick(); }));
+    connect(Button5, &QPushButton::clicked, this, ui::Handler([this] { OnQuitClick(); }));
+    connect(SGToDo, &TStringGrid::SelectCell, this,
+            ui::Handler([this](int column, int row) { SGToDoSelectCell(column, row); }));
 }
 
 std::optional<int> TForm1::StripColumnOfFile(const QByteArray &name) const
@@ -140,42 +221,52 @@ void TForm1::RefreshStripMark(const QByteArray &name)
         ui::SetCell(SGToDo, *column, 1, PlanHasText(name) ? Mark : QString());
 }
 
-void TForm1::ButtonViewClick()
+TForm1::TInputs TForm1::ReadInputs() const
 {
-    const QByteArray year = ui::TextOf(EditYear);
     const int month = ComboMonth->currentIndex();
     const QByteArray day = ui::TextOf(EditDate);
-    const QByteArray name = InputFileName(year, ui::ItemText(ComboMonth, month), day);
+    return {month, day, InputFileName(ui::TextOf(EditYear), ui::ItemText(ComboMonth, month), day)};
+}
 
+// Adds the plan's lines to the editor; without any, says why and leaves the editor empty.
+TLoadResult TForm1::ShowPlan(const QByteArray &name)
+{
+    ui::TLineBatch lines;
+    const TLoadResult result = LoadPlanLines(name, lines.Collector());
+    switch (result) {
+    case TLoadResult::CannotOpen:
+        ui::ShowMessage("開けません");
+        RichEdit1->clear();
+        break;
+    case TLoadResult::Empty:
+        ui::ShowMessage("予定が登録されていません");
+        RichEdit1->clear();
+        break;
+    case TLoadResult::Loaded:
+        lines.AppendTo(RichEdit1);
+        break;
+    }
+    return result;
+}
+
+void TForm1::ButtonViewClick()
+{
+    const TInputs inputs = ReadInputs();
     // A refused View leaves no name pending: Save would store the plan where View cannot find it.
     FileName.clear();
-    if (month < 0) {
+    if (inputs.month < 0) {
         ui::ShowMessage("月を選択してください");
         ComboMonth->setFocus();
         return;
     }
-    if (!IsDayText(day)) {
+    if (!IsDayText(inputs.day)) {
         ui::ShowMessage("入力した日が間違っています");
         EditDate->setFocus();
         return;
     }
-    FileName = name;
-
-    ui::TLineBatch lines;
-    switch (LoadPlanLines(name, lines.Collector())) {
-    case TLoadResult::CannotOpen:
-        ui::ShowMessage("開けません");
-        RichEdit1->clear();
-        return;
-    case TLoadResult::Empty:
-        ui::ShowMessage("予定が登録されていません");
-        RichEdit1->clear();
-        return;
-    case TLoadResult::Loaded:
-        lines.AppendTo(RichEdit1);
+    FileName = inputs.name;
+    if (ShowPlan(inputs.name) == TLoadResult::Loaded)
         FileName.clear();
-        return;
-    }
 }
 
 void TForm1::OnRefreshClicked()
@@ -191,20 +282,18 @@ void TForm1::OnRefreshClicked()
     }
 
     if (FileName.isEmpty()) {
-        const int month = ComboMonth->currentIndex();
-        const QByteArray year = ui::TextOf(EditYear);
-        const QByteArray day = ui::TextOf(EditDate);
+        const TInputs inputs = ReadInputs();
         // Refused here, a name is not kept: a plan stored under it could never be viewed again.
-        if (month < 0) {
+        if (inputs.month < 0) {
             ui::ShowMessage("月を入力してください");
             return;
         }
-        if (!IsDayText(day)) {
+        if (!IsDayText(inputs.day)) {
             ui::ShowMessage("入力した日が間違っています");
             EditDate->setFocus();
             return;
         }
-        FileName = InputFileName(year, ui::ItemText(ComboMonth, month), day);
+        FileName = inputs.name;
     }
 
     switch (StorePlanLines(FileName, *lines)) {
@@ -225,22 +314,18 @@ void TForm1::OnRefreshClicked()
 
 void TForm1::ButtonDelClick()
 {
-    const QByteArray year = ui::TextOf(EditYear);
-    const int month = ComboMonth->currentIndex();
-    const QByteArray day = ui::TextOf(EditDate);
-    const QByteArray name = InputFileName(year, ui::ItemText(ComboMonth, month), day);
-
-    if (month < 0) {
+    const TInputs inputs = ReadInputs();
+    if (inputs.month < 0) {
         ui::ShowMessage("月が選択されていません");
         ComboMonth->setFocus();
         return;
     }
-    if (!RemovePlanFile(name)) {
+    if (!RemovePlanFile(inputs.name)) {
         ui::ShowMessage("削除できません");
         return;
     }
     RichEdit1->clear();
-    RefreshStripMark(name);
+    RefreshStripMark(inputs.name);
     FileName.clear();
 }
 
@@ -251,25 +336,11 @@ void TForm1::SGToDoSelectCell(int column, int /*row*/)
         ui::SystemMessageBox("選択できません", "エラー");
         return;
     }
-    const QByteArray name = PlanFileName(date);
     EditYear->setText(QString::number(date.year()));
     ComboMonth->setCurrentIndex(date.month() - 1);
     EditDate->setText(TwoDigits(date.day()));
     RichEdit1->clear();
-
-    ui::TLineBatch lines;
-    switch (LoadPlanLines(name, lines.Collector())) {
-    case TLoadResult::CannotOpen:
-        ui::ShowMessage("開けません");
-        return;
-    case TLoadResult::Empty:
-        ui::ShowMessage("予定が登録されていません");
-        RichEdit1->clear();
-        return;
-    case TLoadResult::Loaded:
-        lines.AppendTo(RichEdit1);
-        return;
-    }
+    ShowPlan(PlanFileName(date));
 }
 
 void TForm1::OnQuitClick()

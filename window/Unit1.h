@@ -2,6 +2,8 @@
 
 #include "ui_Unit1.h"
 
+#include "PlanFiles.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QWidget>
@@ -21,8 +23,8 @@ public:
     ~TForm1() override;
 
     TTrayIcon *TrayIcon1;
-    QDate StartDate;     // the strip's first day; never changes
-    QByteArray FileName; // the plan file a View found empty, to be written by the next Save; else empty
+    const QDate StartDate; // the strip's first day
+    QByteArray FileName;   // the plan file a View found empty, to be written by the next Save; else empty
 
     void ButtonViewClick();
     void OnRefreshClicked();
@@ -33,9 +35,29 @@ public:
     // The strip column (1 to 7) whose day's plan is the file name, if any.
     std::optional<int> StripColumnOfFile(const QByteArray &name) const;
 
+protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
-    void BuildStrip(QDate today);
+    // The date the three inputs name.
+    struct TInputs {
+        int month;        // the month choice's index, -1 for none
+        QByteArray day;   // the day text
+        QByteArray name;  // the plan file's name
+    };
+
+    void SetUpLook();
+    void FollowTheme();
+    void SetUpTrayIcon();
+    void BuildStrip();
+    void ConnectHandlers();
+
+    TInputs ReadInputs() const;
+    TLoadResult ShowPlan(const QByteArray &name);
     void RefreshStripMark(const QByteArray &name);
+
+    bool lookReady_ = false; // the controls exist and have their fonts: the theme can be followed
 };
 
 extern TForm1 *Form1;

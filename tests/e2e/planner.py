@@ -24,18 +24,20 @@ TITLE = "カレンダー"
 TITLE_REGEX = "^カレンダー$"
 WAIT = 60  # seconds; generous, as the machine may be busy with a parallel build
 
-# Client-area rectangles (x, y, width, height) of the controls, which is also how the tests find them in the
-# accessibility tree: each control is the node that covers exactly its rectangle.
+# The controls by designer name, as the tests find them in the accessibility tree: by role and accessible name,
+# as a screen reader does. The month choice is the form's one combo box: on Linux its name is the chosen
+# month's text (None: any name).
 CONTROLS = {
-    "EditYear": (248, 88, 33, 20),
-    "ComboMonth": (324, 88, 65, 20),
-    "EditDate": (432, 88, 25, 20),
-    "ButtonView": (324, 120, 65, 25),
-    "ButtonDel": (432, 120, 65, 25),
-    "RichEdit1": (224, 152, 273, 81),
-    "ButtonRefresh": (324, 256, 65, 25),
-    "Button5": (432, 256, 65, 25),
-    "SGToDo": (48, 0, 408, 49),
+    "MonthCalendar1": ("table", "日付"),
+    "EditYear": ("text", "年"),
+    "ComboMonth": ("combo box", None),
+    "EditDate": ("text", "日"),
+    "ButtonView": ("push button", "表示"),
+    "ButtonDel": ("push button", "削除"),
+    "RichEdit1": ("text", "予定"),
+    "ButtonRefresh": ("push button", "保存"),
+    "Button5": ("push button", "終了"),
+    "SGToDo": ("table", "週の予定"),
 }
 STRIP_HEADER_HEIGHT = 25
 STRIP_COLUMN_WIDTH = 50
@@ -173,23 +175,21 @@ class Planner:
         return self.accessible_app().children()
 
     def control(self, name):
-        """The accessible of a control, found as the node that covers exactly its rectangle."""
+        """The accessible of a control, found among the form's children by its role and accessible name."""
         if name not in self._controls:
-            info = x11.window_info(self.window)
-            x, y, w, h = CONTROLS[name]
-            target = (info.x + x, info.y + y, w, h)
-
-            def covers(node):
-                nx, ny, nw, nh = node.extents()
-                return nx <= target[0] and ny <= target[1] and nx + nw >= target[0] + w and ny + nh >= target[1] + h
-
-            form = self._form()
-            found = [node for node in form.walk(lambda node: node == form or covers(node))
-                     if node.extents() == target and node != form]
-            if not found:
-                raise AssertionError(f"no accessible covers {name} at {CONTROLS[name]}")
+            role, label = CONTROLS[name]
+            found = [node for node in self._form().children()
+                     if node.role() == role and (label is None or node.label() == label)]
+            if len(found) != 1:
+                raise AssertionError(f"{len(found)} accessibles named {label!r} with the role {role!r} for {name}")
             self._controls[name] = found[0]
         return self._controls[name]
+
+    def rectangle(self, name):
+        """(x, y, width, height) of a control within the window's client area."""
+        x, y, w, h = self.control(name).extents()
+        info = x11.window_info(self.window)
+        return x - info.x, y - info.y, w, h
 
     def _form(self):
         for top in self._top_levels():
@@ -289,12 +289,12 @@ class Planner:
     # --- input ----------------------------------------------------------------------------------------------
 
     def click(self, name):
-        x, y, w, h = CONTROLS[name]
+        x, y, w, h = self.rectangle(name)
         x11.click(self.window, x + w // 2, y + h // 2)
 
     def click_strip(self, column):
         """Clicks the strip's cell under its header column (0 is "ToDo", 1 to 7 the days from today)."""
-        x, y, _, _ = CONTROLS["SGToDo"]
+        x, y, _, _ = self.rectangle("SGToDo")
         x11.click(self.window, x + column * STRIP_COLUMN_WIDTH + STRIP_COLUMN_WIDTH // 2,
                   y + STRIP_HEADER_HEIGHT + 12)
 
@@ -320,12 +320,13 @@ class Planner:
     def _month_list(self):
         """The popup list of the combo, once it shows: a popup window that starts where the combo does."""
         form = x11.window_info(self.window)
+        combo_x = self.rectangle("ComboMonth")[0]
         for wid in x11.search(".*", pid=self.process.pid):
             try:
                 info = x11.window_info(wid)
             except subprocess.CalledProcessError:
                 continue
-            if wid != self.window and info.override_redirect and info.x == form.x + CONTROLS["ComboMonth"][0]:
+            if wid != self.window and info.override_redirect and info.x == form.x + combo_x:
                 return wid
         return None
 

@@ -196,25 +196,73 @@ class WeekStrip(unittest.TestCase):
             planner.wait_until(lambda: p.strip_cells()[1] == [""] * 8, "the mark to go",
                                detail=lambda: f"marks {p.strip_cells()[1]!r}")
 
-    def choose_todo_column(self, p):
+    def test_the_todo_column_is_not_a_day_from_the_first_click_on(self):
+        """The strip starts on the "ToDo" column's cell; a click there is a pick like any other."""
+        with Planner() as p:
+            for _ in range(2):
+                p.click_strip(0)
+                p.expect_dialog("選択できません", caption="エラー")
+            self.assertEqual(p.files(), [])
+
+    def test_picking_the_same_day_again_loads_it_again(self):
         tomorrow = datetime.date.today() + datetime.timedelta(days=1)
-        p.write(plan_name(tomorrow), b"x")
-        p.click_strip(2)  # the strip starts on the "ToDo" column, so leave it first
-        p.wait_editor("x")
-        p.click_strip(0)
+        with Planner({plan_name(tomorrow): b"x"}) as p:
+            p.click_strip(2)
+            p.wait_editor("x")
+            p.click("RichEdit1")
+            planner.x11.key("ctrl+a")
+            planner.x11.type_text("edited")
+            p.wait_editor("edited")
+            p.click_strip(2)
+            p.wait_editor("x")
+            p.expect_no_dialog()
 
-    def test_the_todo_column_is_not_a_day(self):
-        with Planner() as p:
-            self.choose_todo_column(p)
-            dialog = p.wait_dialog()
-            self.assertEqual(dialog.text, "選択できません")
-            self.assertTrue(dialog.caption.startswith("エラー"), dialog.caption)
-            self.assertEqual(len(p.files()), 1)
-
-    def test_the_todo_column_message_is_captioned_error_alone(self):
-        with Planner() as p:
-            self.choose_todo_column(p)
+    def test_after_a_message_a_double_click_on_a_day_loads_it(self):
+        tomorrow = datetime.date.today() + datetime.timedelta(days=1)
+        with Planner({plan_name(tomorrow): b"x"}) as p:
+            p.click_strip(0)
             p.expect_dialog("選択できません", caption="エラー")
+            x, y, _, _ = p.rectangle("SGToDo")
+            planner.x11.xdotool("mousemove", "--window", p.window, x + 2 * planner.STRIP_COLUMN_WIDTH + 25,
+                               y + planner.STRIP_HEADER_HEIGHT + 12, "click", "--repeat", "2", "1")
+            p.wait_editor("x")
+            p.expect_no_dialog()
+
+
+class Keyboard(unittest.TestCase):
+    """The window driven by the keyboard alone once the year input has the focus, as from a Japanese
+    desktop with an input method in full-width mode for the digits."""
+
+    def test_a_day_viewed_edited_and_saved_by_keys(self):
+        day = datetime.date(2034, 2, 5)
+        with Planner({plan_name(day): cp932_lines("朝会")}) as p:
+            p.click("EditYear")
+            planner.x11.key("ctrl+a")
+            planner.x11.type_text("２０３４")
+            planner.x11.key("Tab", "Down", "Down", "Tab", "ctrl+a")  # the month choice: 01, then 02
+            planner.x11.type_text("０５")
+            planner.wait_until(lambda: (p.text_of("EditYear"), p.month_text(), p.text_of("EditDate"))
+                               == ("2034", "02", "05"), "the date typed in full-width digits as ASCII ones",
+                               detail=lambda: repr((p.text_of("EditYear"), p.month_text(), p.text_of("EditDate"))))
+            planner.x11.key("Tab", "Return")  # 表示
+            p.wait_editor("朝会")
+            planner.x11.key("Tab", "Tab", "ctrl+End", "Return")  # over 削除 into the editor
+            planner.x11.type_text("10時")
+            planner.x11.key("Tab", "space")  # 保存: the Tab leaves the editor and types nothing
+            p.wait_file(plan_name(day), cp932_lines("朝会", "10時"))
+            p.wait_editor("")
+            p.expect_no_dialog()
+
+    def test_tab_passes_through_the_strip_without_picking(self):
+        with Planner() as p:
+            p.click("EditYear")
+            planner.x11.key("shift+Tab", "shift+Tab", "Tab", "Tab", "Tab")  # strip, calendar, strip, year, month
+            planner.x11.key("Down")  # lands on the month choice: 01
+            planner.wait_until(lambda: p.month_text() == "01", "Tab to reach the month choice",
+                               detail=lambda: f"the month shows {p.month_text()!r}")
+            p.expect_no_dialog()
+            self.assertEqual(p.files(), [])
+
 
 if __name__ == "__main__":
     planner.main()

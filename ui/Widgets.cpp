@@ -1,0 +1,71 @@
+#include "Widgets.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+void TButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (!enter || modifiers != Qt::NoModifier) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    // A held key would repeat the command, such as a Delete, without the user meaning it again.
+    if (!event->isAutoRepeat())
+        click();
+    event->accept();
+}
+
+QValidator::State TAsciiDigits::validate(QString &input, int & /*pos*/) const
+{
+    for (QChar &c : input) {
+        if (c >= u'０' && c <= u'９')
+            c = QChar(u'0' + (c.unicode() - u'０'));
+    }
+    return Acceptable;
+}
+
+TDateEdit::TDateEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setValidator(new TAsciiDigits(this));
+}
+
+TStringGrid::TStringGrid(QWidget *parent) : QTableWidget(parent)
+{
+    setTabKeyNavigation(false);
+}
+
+void TStringGrid::mousePressEvent(QMouseEvent *event)
+{
+    QTableWidget::mousePressEvent(event);
+    pressed_ = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
+}
+
+// The pick is reported once the button is up again, for the cell the strip then shows as current (where
+// a drag along the strip ended): a modal message shown while the button is down takes the release away
+// from the strip, and the strip's next click was then lost.
+void TStringGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableWidget::mouseReleaseEvent(event);
+    const bool picked = pressed_ && event->button() == Qt::LeftButton && currentIndex().isValid();
+    pressed_ = false;
+    if (picked)
+        emit SelectCell(currentIndex().column(), currentIndex().row() + 1);
+}
+
+// The second press of a double click is a press like the first, and its release picks again. Qt's view
+// would take it as a press only where it landed on another cell than the first press.
+void TStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex before = currentIndex();
+    QTableWidget::keyPressEvent(event);
+    const QModelIndex after = currentIndex();
+    if (after.isValid() && after != before)
+        emit SelectCell(after.column(), after.row() + 1);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// The form's controls where Qt's own differ from what the planner's users expect of them on the desktop the
+// form was designed for. Each is a plain Qt widget otherwise, named in Unit1.ui in place of its Qt class.
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QValidator>
+
+// A button that a focused Return or Enter presses too, not only Space: Qt leaves those keys to the default
+// button of a dialog, and the form is no dialog.
+class TButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool pressed_ = false; // the left button went down on a cell
+};
+
+// Turns full-width digits into ASCII ones as they are typed: an input method in full-width mode types
+// ２００３, and a plan file's name holds ASCII digits. Every other character is kept as it is.
+class TAsciiDigits : public QValidator {
+    Q_OBJECT
+
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override;
+};
+
+// A date part input: year or day of the month.
+class TDateEdit : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit TDateEdit(QWidget *parent = nullptr);
+};
+
+// The week strip. Every pick of a cell, by a click or by a key that moves the current cell, is reported
+// once through SelectCell, also a click on the cell that is already current. Tab leaves the strip
+// instead of moving between its cells. Columns and rows are those of the strip, row 0 being its header.
+class TStringGrid : public QTableWidget {
+    Q_OBJECT
+
+public:
+    explicit TStringGrid(QWidget *parent = nullptr);
+
+signals:
+    void SelectCell(int column, int row);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool pressed_ = false; // the left button went down on a cell
+};
