@@ -275,7 +275,10 @@ def run_session(program):
     try:
         program, script = copy_for_session(scratch, program)
         home, runtime = prepare_home(scratch)
-        env = {key: os.environ[key] for key in ("PATH", "PYTHONDONTWRITEBYTECODE") if key in os.environ}
+        # A clean environment: root's session bus, display and home must not leak in; the sanitizers'
+        # settings of a sanitizer build must.
+        kept = ("PATH", "PYTHONDONTWRITEBYTECODE", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+        env = {key: os.environ[key] for key in kept if key in os.environ}
         env.update(HOME=home, XDG_RUNTIME_DIR=runtime, TMPDIR=scratch, LANG="C.UTF-8", QT_QPA_PLATFORM="xcb",
                    QT_IM_MODULE="fcitx", XMODIFIERS="@im=fcitx", **{INSIDE: scratch})
         # The session is a process group of its own, which is ended whole at the end, whichever way this
