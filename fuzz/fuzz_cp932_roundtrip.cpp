@@ -1,6 +1,8 @@
 // Decoding arbitrary bytes and encoding the text back must never invent a control character: a SUB, NUL,
 // CR or LF that was not in the plan would cut or split it on the next load. And text that decoding gave
-// must come back the same after one more save and load.
+// must come back the same after one more save and load. Text from elsewhere may hold a look-alike that is
+// stored as CP932's own character, so for it the property is that one save settles it: what was stored
+// loads and stores again as the same bytes.
 //
 // The same input is also taken as UTF-16 text, as an editor could hand over anything to be saved.
 
@@ -27,7 +29,8 @@ bool isControl(char16_t c) { return c < 0x20 || c == 0x7F; }
     std::abort();
 }
 
-// Encoding text: if it succeeds, no control byte the text did not hold, and decoding gives the text back.
+// Encoding text: if it succeeds, no control byte the text did not hold, and what was stored is stored
+// again unchanged after a load.
 void checkEncode(QStringView text, QByteArrayView input)
 {
     const std::optional<QByteArray> bytes = Cp932::encode(text);
@@ -42,8 +45,11 @@ void checkEncode(QStringView text, QByteArrayView input)
         if (isControl(u) && !inText[u])
             fail("encoding added a control byte", input, u);
     }
-    if (Cp932::decode(*bytes) != text)
-        fail("decoding what was encoded gives other text", input);
+    const std::optional<QString> loaded = Cp932::decodeStrict(*bytes);
+    if (!loaded)
+        fail("encoding gave bytes that are not valid CP932", input);
+    if (Cp932::encode(*loaded) != bytes)
+        fail("storing what was loaded gives other bytes", input);
 }
 
 } // namespace

@@ -55,6 +55,76 @@ struct DecodeTable {
     }
 };
 
+// What input methods and text from other systems bring for a character that CP932 holds under a look-alike:
+// the mappings of JIS X 0208 and of Microsoft's CP932 table disagree on these few, and Mozc (through ibus or
+// fcitx5) types the JIS ones, such as the wave dash for "~" in full-width mode. Each is stored as the
+// CP932 character it stands for, as glibc's iconv does; loading gives that character back. The table is
+// closed on purpose: any other character CP932 lacks is refused, never replaced.
+struct LookAlike {
+    char16_t typed;
+    char16_t stored;
+};
+constexpr LookAlike LookAlikes[] = {
+    {u'\u301C', u'\uFF5E'}, // wave dash -> full-width tilde, 81 60
+    {u'\u2016', u'\u2225'}, // double vertical line -> parallel to, 81 61
+    {u'\u2212', u'\uFF0D'}, // minus sign -> full-width hyphen-minus, 81 7C
+    {u'\u00A2', u'\uFFE0'}, // cent sign -> full-width cent sign, 81 91
+    {u'\u00A3', u'\uFFE1'}, // pound sign -> full-width pound sign, 81 92
+    {u'\u00AC', u'\uFFE2'}, // not sign -> full-width not sign, 81 CA
+    {u'\u2014', u'\u2015'}, // em dash -> horizontal bar, 81 5C
+};
+
+char16_t lookAlikeOf(char16_t c)
+{
+    for (const LookAlike &l : LookAlikes)
+        if (l.typed == c)
+            return l.stored;
+    return 0;
+}
+
+// The text as CP932 can hold it: look-alikes replaced, and each character followed by combining marks (か
+// and U+3099, as text from macOS file names and some PDFs brings it) composed. Only such clusters are
+// composed, not the whole text: normalising everything would also turn characters that CP932 holds
+// exactly, such as the Angstrom sign and the compatibility ideographs of its IBM rows, into others.
+QString foldForCp932(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (const char16_t stored = lookAlikeOf(c.unicode())) {
+            out.append(QChar(stored));
+            ++i;
+            continue;
+        }
+        if (!c.isMark() || out.isEmpty()) {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && text[end].isMark())
+            ++end;
+        const qsizetype base = (out.size() >= 2 && out.back().isLowSurrogate() && out[out.size() - 2].isHighSurrogate())
+                                   ? out.size() - 2 : out.size() - 1;
+        QString cluster = out.sliced(base);
+        cluster.append(text.sliced(i, end - i));
+        out.truncate(base);
+        out.append(cluster.normalized(QString::NormalizationForm_C));
+        i = end;
+    }
+    return out;
+}
+
+bool needsFolding(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80 && (lookAlikeOf(c.unicode()) || c.isMark()))
+            return true;
+    return false;
+}
+
 const DecodeTable &table()
 {
     static const DecodeTable t; // thread-safe, built on the first non-ASCII byte only
@@ -116,25 +186,8 @@ QString decodeImpl(QByteArrayView bytes, bool *valid)
     return out;
 }
 
-} // namespace
-
-namespace Cp932 {
-
-QString decode(QByteArrayView bytes)
-{
-    return decodeImpl(bytes, nullptr);
-}
-
-std::optional<QString> decodeStrict(QByteArrayView bytes)
-{
-    bool valid = false;
-    QString text = decodeImpl(bytes, &valid);
-    if (!valid)
-        return std::nullopt;
-    return text;
-}
-
-std::optional<QByteArray> encode(QStringView text)
+// Only characters CP932 holds exactly; the look-alikes are folded before.
+std::optional<QByteArray> encodeExact(QStringView text)
 {
     QByteArray out;
     out.reserve(text.size() * 2);
@@ -165,15 +218,41 @@ std::optional<QByteArray> encode(QStringView text)
     return out;
 }
 
+} // namespace
+
+namespace Cp932 {
+
+QString decode(QByteArrayView bytes)
+{
+    return decodeImpl(bytes, nullptr);
+}
+
+std::optional<QString> decodeStrict(QByteArrayView bytes)
+{
+    bool valid = false;
+    QString text = decodeImpl(bytes, &valid);
+    if (!valid)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QByteArray> encode(QStringView text)
+{
+    if (!needsFolding(text))
+        return encodeExact(text);
+    return encodeExact(foldForCp932(text));
+}
+
 QByteArray encodeMarkingInvalid(QStringView text)
 {
-    if (std::optional<QByteArray> exact = encode(text))
+    const QString folded = needsFolding(text) ? foldForCp932(text) : text.toString();
+    if (std::optional<QByteArray> exact = encodeExact(folded))
         return *exact;
     QByteArray out;
     qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype width = (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
-        const std::optional<QByteArray> one = encode(text.sliced(i, width));
+    while (i < folded.size()) {
+        const qsizetype width = (folded[i].isHighSurrogate() && i + 1 < folded.size() && folded[i + 1].isLowSurrogate()) ? 2 : 1;
+        const std::optional<QByteArray> one = encodeExact(QStringView(folded).sliced(i, width));
         out.append(one ? *one : QByteArray(1, '\xFF'));
         i += width;
     }

@@ -19,8 +19,11 @@ QString decode(QByteArrayView bytes);
 // As decode(), but nullopt when any byte sequence is not valid CP932.
 std::optional<QString> decodeStrict(QByteArrayView bytes);
 
-// nullopt when the text holds a character that CP932 cannot represent exactly (an emoji, é, U+FFFD):
-// such text is refused rather than stored with a substitute.
+// nullopt when the text holds a character that CP932 cannot represent (an emoji, é, U+FFFD): such text is
+// refused rather than stored with a substitute. The one exception is a short, fixed table of look-alikes
+// that input methods type for CP932's own characters (the wave dash 〜 for ～ and a few more): those are
+// stored as the CP932 character, so decoding gives that one back, not the one typed. A character followed
+// by combining marks is stored in its composed form when CP932 has that (か and U+3099 as が).
 std::optional<QByteArray> encode(QStringView text);
 
 // For texts that must always give bytes, such as what the user typed into an input: each character CP932

@@ -29,6 +29,45 @@ private slots:
         QCOMPARE(Cp932::encode(text), std::optional<QByteArray>(bytes));
     }
 
+    // What input methods type and other programs paste, stored under CP932's look-alike and read back as
+    // CP932's own character; the whole table, so that nothing joins it unnoticed.
+    void lookAlikes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("readBack");
+        QTest::newRow("wave dash") << QStringLiteral("\u301C") << QByteArray("\x81\x60") << QStringLiteral("\uFF5E");
+        QTest::newRow("double vertical line") << QStringLiteral("\u2016") << QByteArray("\x81\x61") << QStringLiteral("\u2225");
+        QTest::newRow("minus sign") << QStringLiteral("\u2212") << QByteArray("\x81\x7C") << QStringLiteral("\uFF0D");
+        QTest::newRow("cent sign") << QStringLiteral("\u00A2") << QByteArray("\x81\x91") << QStringLiteral("\uFFE0");
+        QTest::newRow("pound sign") << QStringLiteral("\u00A3") << QByteArray("\x81\x92") << QStringLiteral("\uFFE1");
+        QTest::newRow("not sign") << QStringLiteral("\u00AC") << QByteArray("\x81\xCA") << QStringLiteral("\uFFE2");
+        QTest::newRow("em dash") << QStringLiteral("\u2014") << QByteArray("\x81\x5C") << QStringLiteral("\u2015");
+        QTest::newRow("a time span typed with Mozc in full-width mode")
+            << QStringLiteral("１０：００\u301C１２：００") << QByteArray("\x82\x50\x82\x4F\x81\x46\x82\x4F\x82\x4F\x81\x60\x82\x50\x82\x51\x81\x46\x82\x4F\x82\x4F")
+            << QStringLiteral("１０：００\uFF5E１２：００");
+        QTest::newRow("among ASCII and kanji") << QStringLiteral("a\u2212b会議\u2014") << QByteArray("a\x81\x7C" "b\x89\xEF\x8B\x63\x81\x5C")
+                                               << QStringLiteral("a\uFF0Db会議\u2015");
+        QTest::newRow("decomposed ga") << QStringLiteral("\u304B\u3099") << QByteArray("\x82\xAA") << QStringLiteral("が");
+        QTest::newRow("decomposed pa in katakana") << QStringLiteral("\u30CF\u309A\u30FC\u30C6\u30A3")
+                                                   << QByteArray("\x83\x70\x81\x5B\x83\x65\x83\x42") << QStringLiteral("パーティ");
+        // Characters CP932 holds exactly are never composed into others, though normalising would.
+        QTest::newRow("Angstrom sign stays") << QStringLiteral("\u212B\u304B\u3099") << QByteArray("\x81\xF0\x82\xAA")
+                                             << QStringLiteral("\u212Bが");
+        QTest::newRow("compatibility ideograph stays") << QStringLiteral("\uF929") << QByteArray("\xFA\xE0") << QStringLiteral("\uF929");
+    }
+    void lookAlikes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, readBack);
+        QCOMPARE(Cp932::encode(typed), std::optional<QByteArray>(stored));
+        QCOMPARE(Cp932::encodeMarkingInvalid(typed), stored);
+        QCOMPARE(Cp932::decodeStrict(stored), std::optional<QString>(readBack));
+        // What was read back is stored the same way again.
+        QCOMPARE(Cp932::encode(readBack), std::optional<QByteArray>(stored));
+    }
+
     void unrepresentableIsAnError_data()
     {
         QTest::addColumn<QString>("text");
@@ -37,6 +76,10 @@ private slots:
         QTest::newRow("yen sign has only a look-alike") << QStringLiteral("¥");
         QTest::newRow("replacement character") << QString(QChar(0xFFFD));
         QTest::newRow("lone surrogate") << QString(QChar(0xD800));
+        QTest::newRow("a look-alike does not make the rest storable") << QStringLiteral("\u301C😀");
+        QTest::newRow("decomposed with no composed form in CP932") << QStringLiteral("e\u0301");
+        QTest::newRow("combining mark with nothing before it") << QStringLiteral("\u3099");
+        QTest::newRow("half-width kana and a combining mark") << QStringLiteral("\uFF76\u3099");
     }
     void unrepresentableIsAnError()
     {
@@ -50,6 +93,8 @@ private slots:
         QCOMPARE(Cp932::encodeMarkingInvalid(u"2003"), QByteArray("2003"));
         QCOMPARE(Cp932::encodeMarkingInvalid(u"予😀é0"), QByteArray("\x97\x5C\xFF\xFF" "0"));
         QCOMPARE(Cp932::decodeStrict(Cp932::encodeMarkingInvalid(u"😀")), std::nullopt);
+        // The look-alikes and composition apply here too, also next to a character marked invalid.
+        QCOMPARE(Cp932::encodeMarkingInvalid(u"\u304B\u3099\u301C😀"), QByteArray("\x82\xAA\x81\x60\xFF"));
     }
 
     // Invalid bytes become U+FFFD, never a control character; ICU would give SUB, which cuts a plan.
