@@ -13,8 +13,9 @@ import subprocess
 import sys
 import tempfile
 
+import atspi
 import x11
-from planner import CONTROLS, TITLE_REGEX, WAIT, wait_until
+from planner import TITLE_REGEX, WAIT, click_control, find_control, wait_until
 
 PACKAGE = "day-planner"
 PLANS = "カレンダー"
@@ -91,7 +92,9 @@ def first_use(exec_line, wm_class_of_entry, documents):
             f.write(f'XDG_DOCUMENTS_DIR="$HOME/{documents}"\n')
     expected = os.path.join(home, documents, PLANS) if documents else os.path.join(home, PLANS)
     env = {"HOME": home, "XDG_RUNTIME_DIR": runtime, "PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": "C.UTF-8",
-           "DISPLAY": os.environ["DISPLAY"], "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"]}
+           "DISPLAY": os.environ["DISPLAY"], "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
+           # as with a screen reader running: the test finds 終了 as one would
+           "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
     if "XAUTHORITY" in os.environ:  # the X server's key, which xvfb-run keeps outside the home folder
         env["XAUTHORITY"] = os.environ["XAUTHORITY"]
     print(f"--- a new user, documents folder {documents!r}: plans expected in {expected}", flush=True)
@@ -110,8 +113,9 @@ def first_use(exec_line, wm_class_of_entry, documents):
         assert second.wait(timeout=WAIT) == 0, f"the second start ended with {second.returncode}"
         assert x11.search(TITLE_REGEX) == [window], "the second start left one window, the first one's"
 
-        x, y, w, h = CONTROLS["Button5"]  # 終了
-        x11.click(window, x + w // 2, y + h // 2)
+        bus = atspi.Bus()
+        app = wait_until(lambda: bus.application_of(first.pid), "the planner on the accessibility bus")
+        click_control(window, find_control(app, "Button5"))  # 終了
         assert first.wait(timeout=WAIT) == 0
     finally:
         if first.poll() is None:

@@ -74,6 +74,30 @@ class Dialog:
         return f"Dialog({self.caption!r}: {self.text!r})"
 
 
+def find_control(app, name):
+    """The accessible of the control with this designer name in the planner app's form (see CONTROLS)."""
+    forms = [top for top in app.children() if top.label() == TITLE and top.extents()[2:] == (518, 297)]
+    if len(forms) != 1:
+        raise AssertionError(f"{len(forms)} forms in the accessibility tree")
+    role, label = CONTROLS[name]
+    found = [node for node in forms[0].children() if node.role() == role and (label is None or node.label() == label)]
+    if len(found) != 1:
+        raise AssertionError(f"{len(found)} accessibles named {label!r} with the role {role!r} for {name}")
+    return found[0]
+
+
+def rectangle_in(window, control):
+    """(x, y, width, height) of an accessible control within the window's client area."""
+    x, y, w, h = control.extents()
+    info = x11.window_info(window)
+    return x - info.x, y - info.y, w, h
+
+
+def click_control(window, control):
+    x, y, w, h = rectangle_in(window, control)
+    x11.click(window, x + w // 2, y + h // 2)
+
+
 class Planner:
     """The planner running in a scratch directory. Use as a context manager."""
 
@@ -177,25 +201,12 @@ class Planner:
     def control(self, name):
         """The accessible of a control, found among the form's children by its role and accessible name."""
         if name not in self._controls:
-            role, label = CONTROLS[name]
-            found = [node for node in self._form().children()
-                     if node.role() == role and (label is None or node.label() == label)]
-            if len(found) != 1:
-                raise AssertionError(f"{len(found)} accessibles named {label!r} with the role {role!r} for {name}")
-            self._controls[name] = found[0]
+            self._controls[name] = find_control(self.accessible_app(), name)
         return self._controls[name]
 
     def rectangle(self, name):
         """(x, y, width, height) of a control within the window's client area."""
-        x, y, w, h = self.control(name).extents()
-        info = x11.window_info(self.window)
-        return x - info.x, y - info.y, w, h
-
-    def _form(self):
-        for top in self._top_levels():
-            if top.label() == TITLE and top.extents()[2:] == (518, 297):
-                return top
-        raise AssertionError("the form is not in the accessibility tree")
+        return rectangle_in(self.window, self.control(name))
 
     def text_of(self, name):
         return self.control(name).text()
@@ -289,8 +300,7 @@ class Planner:
     # --- input ----------------------------------------------------------------------------------------------
 
     def click(self, name):
-        x, y, w, h = self.rectangle(name)
-        x11.click(self.window, x + w // 2, y + h // 2)
+        click_control(self.window, self.control(name))
 
     def click_strip(self, column):
         """Clicks the strip's cell under its header column (0 is "ToDo", 1 to 7 the days from today)."""
