@@ -254,11 +254,6 @@ TLoadResult LoadPlanLines(QByteArrayView name, const std::function<void(QByteArr
     return reader.finish();
 }
 
-TLoadResult LoadPlanLines(QByteArrayView name, QList<QByteArray> &lines)
-{
-    return LoadPlanLines(name, [&lines](QByteArrayView line) { lines.append(line.toByteArray()); });
-}
-
 TStoreResult StorePlanLines(QByteArrayView name, const QList<QByteArray> &lines)
 {
     const std::optional<QString> path = bareName(name);

@@ -237,8 +237,6 @@ private slots:
         QCOMPARE(w.SGToDo->frameShape(), QFrame::NoFrame);
 
         QCOMPARE(w.TrayIcon1->Hide(), true);
-        QCOMPARE(w.TrayIcon1->RestoreOn(), TTrayIcon::TTrayIconMessage::imDoubleClick);
-        QCOMPARE(w.TrayIcon1->PopupMenuOn(), TTrayIcon::TTrayIconMessage::imNone);
         QVERIFY(w.TrayIcon1->Visible());
     }
 
@@ -371,6 +369,24 @@ private slots:
         QVERIFY(!f.form->TrayIcon1->CanHideForm());
         f.form->showMinimized();
         QCoreApplication::processEvents();
+        QVERIFY(f.form->isVisible());
+    }
+
+    // Only a double click on the icon brings the window back; the icon has no popup menu.
+    void trayIconRestoresOnDoubleClickOnly()
+    {
+        FormFixture f(QDate(2003, 4, 28));
+        auto *icon = f.form->TrayIcon1->findChild<QSystemTrayIcon *>();
+        QVERIFY(icon);
+        QVERIFY(!icon->contextMenu());
+        f.form->showMinimized();
+        QTRY_VERIFY(f.form->isMinimized());
+        for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Context}) {
+            emit icon->activated(reason);
+            QVERIFY2(f.form->isMinimized(), qPrintable(QString::number(reason)));
+        }
+        emit icon->activated(QSystemTrayIcon::DoubleClick);
+        QTRY_VERIFY(!f.form->isMinimized());
         QVERIFY(f.form->isVisible());
     }
 

@@ -1,5 +1,5 @@
-#include "PlanFiles.h"
 #include "ChildProcess.h"
+#include "PlanTestHelpers.h"
 #include "ScratchDir.h"
 
 #include <QDir>

@@ -8,8 +8,6 @@
 #include <QApplication>
 #include <QHeaderView>
 
-TForm1 *Form1 = nullptr;
-
 namespace {
 
 const QString Mark = QStringLiteral("○");
@@ -167,8 +165,6 @@ void TForm1::SetUpTrayIcon()
 {
     TrayIcon1 = new TTrayIcon(this);
     TrayIcon1->SetHide(true);
-    TrayIcon1->SetRestoreOn(TTrayIcon::TTrayIconMessage::imDoubleClick);
-    TrayIcon1->SetPopupMenuOn(TTrayIcon::TTrayIconMessage::imNone);
     TrayIcon1->SetVisible(true);
 }
 

@@ -59,5 +59,3 @@ private:
 
     bool lookReady_ = false; // the controls exist and have their fonts: the theme can be followed
 };
-
-extern TForm1 *Form1;

@@ -20,13 +20,10 @@ int main(int argc, char *argv[])
         ui::SetTitle(QStringLiteral("カレンダー"));
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/calendar.png")));
         TForm1 form;
-        Form1 = &form;
         instance.OnShowRequest(ui::Handler([&form] { form.TrayIcon1->RestoreForm(); }));
         form.show();
         QApplication::exec();
-        Form1 = nullptr;
     } catch (const std::exception &error) {
-        Form1 = nullptr;
         ui::ShowException(error);
     }
     return 0;
