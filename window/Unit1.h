@@ -40,20 +40,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The date the three inputs name.
-    struct TInputs {
-        int month;        // the month choice's index, -1 for none
-        QByteArray day;   // the day text
-        QByteArray name;  // the plan file's name
-    };
-
     void SetUpLook();
     void FollowTheme();
     void SetUpTrayIcon();
     void BuildStrip();
     void ConnectHandlers();
 
-    TInputs ReadInputs() const;
     TLoadResult ShowPlan(const QByteArray &name);
     void RefreshStripMark(const QByteArray &name);
 
