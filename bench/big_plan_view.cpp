@@ -10,6 +10,7 @@
 // run of each that is not printed (it fills the caches both would otherwise pay for unevenly).
 
 #include "Application.h"
+#include "Startup.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -91,7 +92,7 @@ int main(int argc, char *argv[])
     const QByteArray name = plan.fileName().toLatin1();
     if (!QDir::setCurrent(plan.absolutePath()))
         fail(QStringLiteral("cannot enter the plan's directory"));
-    ui::SetTitle(QStringLiteral("カレンダー"));
+    SetUpApplication();
 
     QFont font;
     for (int run = 0; run <= runs; ++run) {

@@ -8,6 +8,7 @@
 // "<seconds> <peak KiB>" (VmHWM), or fails when View answered anything but "開けません".
 
 #include "Application.h"
+#include "Startup.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ int main(int argc, char *argv[])
     if (!plan.exists() || !QDir::setCurrent(plan.absolutePath()))
         fail(QStringLiteral("usage: huge-plan-view PLAN"));
     const QByteArray name = plan.fileName().toLatin1();
-    ui::SetTitle(QStringLiteral("カレンダー"));
+    SetUpApplication();
 
     TForm1 form;
     form.show();

@@ -5,6 +5,7 @@
 
 #include "Application.h"
 #include "ScratchDir.h"
+#include "Startup.h"
 #include "Unit1.h"
 
 #include <QDir>
@@ -32,12 +33,6 @@ public:
     {
         form.reset();
         ui::SetDialogSink(nullptr);
-    }
-    // What the program's entry function sets before it creates the window.
-    static void setUpApplication()
-    {
-        ui::SetTitle(QStringLiteral("カレンダー"));
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/calendar.png")));
     }
 
     FormFixture(const FormFixture &) = delete;

@@ -30,7 +30,7 @@ class TestBadInputs : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { FormFixture::setUpApplication(); }
+    void initTestCase() { SetUpApplication(); }
 
     void inputs_data()
     {

@@ -138,7 +138,7 @@ class TestCommands : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { FormFixture::setUpApplication(); }
+    void initTestCase() { SetUpApplication(); }
 
     void view_data()
     {

@@ -114,7 +114,7 @@ class TestForm : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { FormFixture::setUpApplication(); }
+    void initTestCase() { SetUpApplication(); }
 
     void startState()
     {

@@ -105,6 +105,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::SetUpLook()
 {
+    setWindowTitle(ui::Title());
     setFont(JapaneseFont({QStringLiteral("ＭＳ Ｐゴシック")}, 12));
     const QFont labelFont = JapaneseFont({QStringLiteral("ＭＳ ゴシック")}, 13);
     for (QLabel *label : {Label1, Label2, Label3})
