@@ -9,7 +9,7 @@
 // editor must hold after every View. Prints one line per run, "<View seconds> <floor seconds>", after one
 // run of each that is not printed (it fills the caches both would otherwise pay for unevenly).
 
-#include "Application.h"
+#include "Dialogs.h"
 #include "Startup.h"
 #include "Unit1.h"
 

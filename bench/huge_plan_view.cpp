@@ -7,7 +7,7 @@
 // PLAN is a file named after its date (20030404.txt), viewed from its own directory. Prints
 // "<seconds> <peak KiB>" (VmHWM), or fails when View answered anything but "開けません".
 
-#include "Application.h"
+#include "Dialogs.h"
 #include "Startup.h"
 #include "Unit1.h"
 

@@ -3,7 +3,7 @@
 // A planner window on a chosen day, in a scratch directory, with its dialogs captured: driven by tests
 // through its controls as a user would.
 
-#include "Application.h"
+#include "Dialogs.h"
 #include "ScratchDir.h"
 #include "Startup.h"
 #include "Unit1.h"

@@ -22,7 +22,6 @@
 #include <memory>
 #include <vector>
 
-using ui::TSingleInstance;
 using TStart = TSingleInstance::TStart;
 
 Q_DECLARE_METATYPE(TStart)

@@ -1,6 +1,6 @@
 #include "TrayIcon.h"
 
-#include "Application.h"
+#include "Dialogs.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "Startup.h"
 
-#include "Application.h"
+#include "Dialogs.h"
 
 #include <QApplication>
 #include <QIcon>

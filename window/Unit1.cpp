@@ -1,6 +1,6 @@
 #include "Unit1.h"
 
-#include "Application.h"
+#include "Dialogs.h"
 #include "Controls.h"
 #include "Theme.h"
 #include "TrayIcon.h"

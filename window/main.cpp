@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "Dialogs.h"
 #include "SingleInstance.h"
 #include "Startup.h"
 #include "TrayIcon.h"
@@ -13,8 +13,8 @@ int main(int argc, char *argv[])
     SetUpApplication();
     try {
         // The plans folder is the current directory; a planner already showing it gets the window back.
-        ui::TSingleInstance instance(QDir::currentPath());
-        if (instance.Claim() == ui::TSingleInstance::TStart::HandedOver)
+        TSingleInstance instance(QDir::currentPath());
+        if (instance.Claim() == TSingleInstance::TStart::HandedOver)
             return 0;
 
         TForm1 form;

@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "Dialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>

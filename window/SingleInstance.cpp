@@ -18,8 +18,6 @@ constexpr int kConnectMs = 2000;
 
 } // namespace
 
-namespace ui {
-
 TSingleInstance::TSingleInstance(const QString &folder, const QString &runtimeDir, QObject *parent)
     : QObject(parent), socketPath_(SocketPath(folder, runtimeDir))
 {
@@ -110,5 +108,3 @@ void TSingleInstance::Answer()
         socket->disconnectFromServer();
     }
 }
-
-} // namespace ui
