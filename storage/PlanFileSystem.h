@@ -31,23 +31,35 @@ struct TStatus {
     uint mode = 0;
 };
 
-// The name itself when followLinks is false, else what a symbolic link under it leads to.
-TStatus examine(const QString &path, bool followLinks);
+// The name itself: a symbolic link is a Link.
+TStatus ExamineEntry(const QString &path);
+
+// What the name leads to: a symbolic link is followed.
+TStatus ExamineTarget(const QString &path);
 
 // Both are the same existing regular file (what a check found, and what is there now).
 bool sameFile(const TStatus &a, const TStatus &b);
 
-// Opens an existing regular file, ReadOnly or ReadWrite and unbuffered, following links, without ever
-// waiting on what is found: status describes what was opened. Missing: nothing under the name, or a
-// dangling link.
-enum class TOpened { Opened, Missing, Refused };
-TOpened openExisting(const QString &path, QIODevice::OpenMode mode, QFile &file, TStatus &status);
+// What opening or creating a file gave: status describes the file that was opened, when one was.
+enum class TOpened {
+    Opened,
+    Missing,   // opening: nothing under the name, or a dangling link
+    NameTaken, // creating: something is under the name already, a dangling link included
+    Refused,
+};
+struct TOpenResult {
+    TOpened opened = TOpened::Refused;
+    TStatus status;
+};
 
-// Creates a new file for writing (ReadWrite or WriteOnly, unbuffered), never through a link: an existing
-// name, a dangling link included, makes it fail with nameTaken set. ownerOnly: readable and writable by the
-// owner alone from the start, else as any new file (the umask applies).
-bool createNew(const QString &path, QIODevice::OpenMode mode, bool ownerOnly, QFile &file, TStatus &status,
-               bool &nameTaken);
+// Opens an existing regular file into file, ReadOnly or ReadWrite and unbuffered, following links, without
+// ever waiting on what is found.
+TOpenResult openExisting(const QString &path, QIODevice::OpenMode mode, QFile &file);
+
+// Creates a new file for writing into file (ReadWrite or WriteOnly, unbuffered), never through a link.
+// ownerOnly: readable and writable by the owner alone from the start, else as any new file (the umask
+// applies).
+TOpenResult CreateNew(const QString &path, QIODevice::OpenMode mode, bool ownerOnly, QFile &file);
 
 // Whether this user may write to the file, as the system decides it for this process.
 bool mayWrite(const QString &path);

@@ -50,46 +50,47 @@ std::filesystem::path fsPath(const QString &path)
 
 } // namespace
 
-TStatus examine(const QString &path, bool followLinks)
+TStatus ExamineTarget(const QString &path)
 {
     const QFileInfo info(path);
-    if (!followLinks && info.isSymbolicLink())
-        return statusOf(info, TType::Link);
     if (!info.exists())
         return TStatus{};
     return statusOf(info, info.isFile() ? TType::Regular : TType::Other);
 }
 
+TStatus ExamineEntry(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymbolicLink() ? statusOf(info, TType::Link) : ExamineTarget(path);
+}
+
 bool sameFile(const TStatus &a, const TStatus &b) { return a.type == TType::Regular && b.type == TType::Regular; }
 
-TOpened openExisting(const QString &path, QIODevice::OpenMode mode, QFile &file, TStatus &status)
+TOpenResult openExisting(const QString &path, QIODevice::OpenMode mode, QFile &file)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return TOpened::Missing;
+        return {TOpened::Missing, {}};
     if (!info.isFile())
-        return TOpened::Refused;
+        return {TOpened::Refused, {}};
     file.setFileName(path);
     // ExistingOnly: a file taken away after the look is not created again.
     if (!file.open(mode | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        return TOpened::Refused;
-    status = statusOf(info, TType::Regular);
-    return TOpened::Opened;
+        return {TOpened::Refused, {}};
+    return {TOpened::Opened, statusOf(info, TType::Regular)};
 }
 
 // NewOnly fails on any existing name, a dangling link included.
-bool createNew(const QString &path, QIODevice::OpenMode mode, bool ownerOnly, QFile &file, TStatus &status,
-               bool &nameTaken)
+TOpenResult CreateNew(const QString &path, QIODevice::OpenMode mode, bool ownerOnly, QFile &file)
 {
     file.setFileName(path);
     mode |= QIODevice::NewOnly | QIODevice::Unbuffered;
     const bool created =
         ownerOnly ? file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner) : file.open(mode);
     const QFileInfo info(path);
-    nameTaken = !created && (info.exists() || info.isSymbolicLink());
     if (created)
-        status = statusOf(info, TType::Regular);
-    return created;
+        return {TOpened::Opened, statusOf(info, TType::Regular)};
+    return {info.exists() || info.isSymbolicLink() ? TOpened::NameTaken : TOpened::Refused, {}};
 }
 
 bool mayWrite(const QString &path) { return QFileInfo(path).isWritable(); }

@@ -113,16 +113,29 @@ void copyAttributes(const QByteArray &from, int to)
 
 } // namespace
 
-TStatus examine(const QString &path, bool followLinks)
+namespace {
+
+TStatus Examine(const QString &path, int (*look)(const char *, struct stat *))
 {
-    const QByteArray native = nativeName(path);
     struct stat status{};
-    if ((followLinks ? ::stat(native.constData(), &status) : ::lstat(native.constData(), &status)) != 0) {
+    if (look(nativeName(path).constData(), &status) != 0) {
         TStatus result;
         result.type = errno == ENOENT ? TType::Missing : TType::Unknown;
         return result;
     }
     return statusOf(status);
+}
+
+} // namespace
+
+TStatus ExamineEntry(const QString &path)
+{
+    return Examine(path, ::lstat);
+}
+
+TStatus ExamineTarget(const QString &path)
+{
+    return Examine(path, ::stat);
 }
 
 bool sameFile(const TStatus &a, const TStatus &b)
@@ -133,25 +146,29 @@ bool sameFile(const TStatus &a, const TStatus &b)
 // Never waits: a FIFO would block a plain open until some writer came, and the window with it. Whether it
 // is a regular file is then decided on what was opened, so that a file swapped in after a check cannot slip
 // through.
-TOpened openExisting(const QString &path, QIODevice::OpenMode mode, QFile &file, TStatus &status)
+TOpenResult openExisting(const QString &path, QIODevice::OpenMode mode, QFile &file)
 {
     Fd fd(::open(nativeName(path).constData(), accessOf(mode) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    TOpenResult result;
     if (!fd)
-        return errno == ENOENT ? TOpened::Missing : TOpened::Refused;
-    if (!statusOf(fd.get(), status) || status.type != TType::Regular || !fd.handTo(file, mode))
-        return TOpened::Refused;
-    return TOpened::Opened;
+        result.opened = errno == ENOENT ? TOpened::Missing : TOpened::Refused;
+    else if (statusOf(fd.get(), result.status) && result.status.type == TType::Regular && fd.handTo(file, mode))
+        result.opened = TOpened::Opened;
+    return result;
 }
 
 // O_EXCL fails on any existing name, a dangling link included, rather than create its target elsewhere.
-bool createNew(const QString &path, QIODevice::OpenMode mode, bool ownerOnly, QFile &file, TStatus &status,
-               bool &nameTaken)
+TOpenResult CreateNew(const QString &path, QIODevice::OpenMode mode, bool ownerOnly, QFile &file)
 {
     Fd fd(::open(nativeName(path).constData(),
                  accessOf(mode) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                  ownerOnly ? S_IRUSR | S_IWUSR : 0666));
-    nameTaken = !fd && errno == EEXIST;
-    return fd && statusOf(fd.get(), status) && fd.handTo(file, mode);
+    TOpenResult result;
+    if (!fd)
+        result.opened = errno == EEXIST ? TOpened::NameTaken : TOpened::Refused;
+    else if (statusOf(fd.get(), result.status) && fd.handTo(file, mode))
+        result.opened = TOpened::Opened;
+    return result;
 }
 
 bool mayWrite(const QString &path) { return ::access(nativeName(path).constData(), W_OK) == 0; }

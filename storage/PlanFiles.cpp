@@ -133,18 +133,22 @@ QString saveFileName(const QString &path, quint32 random)
 // The file beside the plan. Over an existing plan it starts readable by its owner alone and is given the
 // plan's mode only once it holds the plan: a private plan's new text is never open to others. A new plan
 // has no mode to keep, so its file gets what any new file would (the umask applies).
-bool createSaveFile(const QString &path, bool replacing, QFile &file, QString &savePath)
+// Returns the file's path, or nullopt when none could be created.
+std::optional<QString> CreateSaveFile(const QString &path, bool replacing, QFile &file)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        savePath = saveFileName(path, QRandomGenerator::global()->generate());
-        fs::TStatus created;
-        bool nameTaken = false;
-        if (fs::createNew(savePath, QIODevice::WriteOnly, replacing, file, created, nameTaken))
-            return true;
-        if (!nameTaken)
-            return false; // not a clash of names: the folder refuses new files
+        const QString savePath = saveFileName(path, QRandomGenerator::global()->generate());
+        switch (fs::CreateNew(savePath, QIODevice::WriteOnly, replacing, file).opened) {
+        case fs::TOpened::Opened:
+            return savePath;
+        case fs::TOpened::NameTaken:
+            continue;
+        case fs::TOpened::Missing:
+        case fs::TOpened::Refused:
+            return std::nullopt; // not a clash of names: the folder refuses new files
+        }
     }
-    return false;
+    return std::nullopt;
 }
 
 // Saves of this plan that a crash or a kill cut short.
@@ -161,27 +165,72 @@ void removeUnfinishedSaves(const QString &path)
     }
 }
 
-// Where the plan under this name is to be written, and what it is now. A link is the user's own
-// arrangement: its target is replaced and the link stays. Nothing is ever created through a link: a
-// dangling one, or a loop, is refused. Missing: a new plan in the current directory.
-enum class TTarget { Existing, Missing, Refused };
-TTarget findTarget(const QString &path, QString &target, fs::TStatus &status)
+// Where the plan under a name is to be written, and what is there now.
+struct TTarget {
+    QString path;
+    std::optional<fs::TStatus> existing; // nullopt: a new plan
+};
+
+// A link is the user's own arrangement: its target is replaced and the link stays. Nothing is ever created
+// through a link: a dangling one, or a loop, is refused (nullopt). Nothing under the name: a new plan in the
+// current directory.
+std::optional<TTarget> FindTarget(const QString &path)
 {
-    const fs::TStatus entry = fs::examine(path, false);
-    if (entry.type == fs::TType::Missing) {
-        target = path;
-        return TTarget::Missing;
-    }
+    const fs::TStatus entry = fs::ExamineEntry(path);
+    if (entry.type == fs::TType::Missing)
+        return TTarget{path, std::nullopt};
     if (entry.type == fs::TType::Unknown)
-        return TTarget::Refused;
-    status = fs::examine(path, true);
+        return std::nullopt;
+    const fs::TStatus status = fs::ExamineTarget(path);
     if (status.type != fs::TType::Regular)
-        return TTarget::Refused;
-    target = entry.type == fs::TType::Link ? QFileInfo(path).canonicalFilePath() : path;
+        return std::nullopt;
+    const QString target = entry.type == fs::TType::Link ? QFileInfo(path).canonicalFilePath() : path;
     // The link may have been changed since: write only where the file just examined is.
-    if (target.isEmpty() || !fs::sameFile(fs::examine(target, false), status))
-        return TTarget::Refused;
-    return TTarget::Existing;
+    if (target.isEmpty() || !fs::sameFile(fs::ExamineEntry(target), status))
+        return std::nullopt;
+    return TTarget{target, status};
+}
+
+// The lines joined by CR LF, without a line break after the last one.
+QByteArray JoinPlanLines(const QList<QByteArray> &lines)
+{
+    QByteArray content;
+    qsizetype size = 0;
+    for (const QByteArray &line : lines)
+        size += line.size() + 2;
+    content.reserve(size);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            content.append("\r\n");
+        content.append(lines[i]);
+    }
+    return content;
+}
+
+// Writes content to a file beside the target, puts it on disk and moves it over the target; the old file's
+// mode, owner and attributes go over to it first. Unbuffered, so that a short write (disk full, file size
+// limit) shows in write()'s count; the close is checked too, as on some file systems a late write error
+// shows only there.
+TStoreResult ReplaceContent(const TTarget &target, const QByteArray &content)
+{
+    QFile file;
+    const std::optional<QString> savePath = CreateSaveFile(target.path, target.existing.has_value(), file);
+    if (!savePath)
+        return TStoreResult::CannotOpen;
+    bool written = file.write(content) == content.size()
+        && (!target.existing || fs::takeOver(target.path, *target.existing, file)) && fs::sync(file);
+    file.close();
+    written = written && file.error() == QFileDevice::NoError && fs::replace(*savePath, target.path);
+    if (!written) {
+        QFile::remove(*savePath);
+        return TStoreResult::WriteFailed;
+    }
+    // After the rename the new name lives only in the folder's entry until the folder itself is on disk: a
+    // power cut could otherwise bring back the old plan after the save reported success.
+    if (!fs::syncFolder(QFileInfo(target.path).path()))
+        return TStoreResult::WriteFailed;
+    removeUnfinishedSaves(target.path);
+    return TStoreResult::Stored;
 }
 
 } // namespace
@@ -206,8 +255,8 @@ bool PlanHasText(QByteArrayView name)
     if (!path)
         return false;
     QFile file;
-    fs::TStatus status;
-    return fs::openExisting(*path, QIODevice::ReadOnly, file, status) == fs::TOpened::Opened && status.size >= 1;
+    const fs::TOpenResult open = fs::openExisting(*path, QIODevice::ReadOnly, file);
+    return open.opened == fs::TOpened::Opened && open.status.size >= 1;
 }
 
 // Here, in a save and in a delete, a file that nobody may write to is one the user meant to keep as it is:
@@ -220,21 +269,10 @@ TLoadResult LoadPlanLines(QByteArrayView name, const std::function<void(QByteArr
     // Read and write, as a plan being read is one the user may save again. A missing file is created
     // empty, but never through a dangling link under the name.
     QFile file;
-    fs::TStatus status;
-    bool opened = false;
-    switch (fs::openExisting(*path, QIODevice::ReadWrite, file, status)) {
-    case fs::TOpened::Opened:
-        opened = true;
-        break;
-    case fs::TOpened::Missing: {
-        bool nameTaken = false;
-        opened = fs::createNew(*path, QIODevice::ReadWrite, false, file, status, nameTaken);
-        break;
-    }
-    case fs::TOpened::Refused:
-        break;
-    }
-    if (!opened || status.readOnly || status.size > PlanSizeLimit)
+    fs::TOpenResult open = fs::openExisting(*path, QIODevice::ReadWrite, file);
+    if (open.opened == fs::TOpened::Missing)
+        open = fs::CreateNew(*path, QIODevice::ReadWrite, false, file);
+    if (open.opened != fs::TOpened::Opened || open.status.readOnly || open.status.size > PlanSizeLimit)
         return TLoadResult::CannotOpen;
 
     LineReader reader(onLine);
@@ -259,47 +297,13 @@ TStoreResult StorePlanLines(QByteArrayView name, const QList<QByteArray> &lines)
     const std::optional<QString> path = bareName(name);
     if (!path)
         return TStoreResult::CannotOpen;
-    QString target;
-    fs::TStatus old;
-    const TTarget found = findTarget(*path, target, old);
-    if (found == TTarget::Refused)
+    const std::optional<TTarget> target = FindTarget(*path);
+    if (!target)
         return TStoreResult::CannotOpen;
-    const bool replacing = found == TTarget::Existing;
     // A file this user may not write is not replaced either, though the folder would allow the rename.
-    if (replacing && (old.readOnly || !fs::mayWrite(target)))
+    if (target->existing && (target->existing->readOnly || !fs::mayWrite(target->path)))
         return TStoreResult::CannotOpen;
-
-    QByteArray content;
-    qsizetype size = 0;
-    for (const QByteArray &line : lines)
-        size += line.size() + 2;
-    content.reserve(size);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            content.append("\r\n");
-        content.append(lines[i]);
-    }
-
-    // Unbuffered, so that a short write (disk full, file size limit) shows in write()'s count; the close
-    // is checked too, as on some file systems a late write error shows only there.
-    QFile file;
-    QString savePath;
-    if (!createSaveFile(target, replacing, file, savePath))
-        return TStoreResult::CannotOpen;
-    bool written = file.write(content) == content.size() && (!replacing || fs::takeOver(target, old, file))
-        && fs::sync(file);
-    file.close();
-    written = written && file.error() == QFileDevice::NoError && fs::replace(savePath, target);
-    if (!written) {
-        QFile::remove(savePath);
-        return TStoreResult::WriteFailed;
-    }
-    // After the rename the new name lives only in the folder's entry until the folder itself is on disk: a
-    // power cut could otherwise bring back the old plan after the save reported success.
-    if (!fs::syncFolder(QFileInfo(target).path()))
-        return TStoreResult::WriteFailed;
-    removeUnfinishedSaves(target);
-    return TStoreResult::Stored;
+    return ReplaceContent(*target, JoinPlanLines(lines));
 }
 
 bool RemovePlanFile(QByteArrayView name)
@@ -308,7 +312,7 @@ bool RemovePlanFile(QByteArrayView name)
     if (!path)
         return false;
     // Only a plan is removed: not a folder, a FIFO or a device under its name, nor a dangling link.
-    const fs::TStatus status = fs::examine(*path, true);
+    const fs::TStatus status = fs::ExamineTarget(*path);
     if (status.type != fs::TType::Regular || status.readOnly)
         return false;
     return QFile::remove(*path);
