@@ -5,7 +5,12 @@
 #include "PlanFiles.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QList>
+
+// A file nobody may write to: the planner decides "read-only" from these bits alone, also for root.
+constexpr QFileDevice::Permissions ReadOnlyBits =
+    QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 // The plan's lines as a list, appended to lines.
 inline TLoadResult LoadPlanLines(QByteArrayView name, QList<QByteArray> &lines)

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "FormFixture.h"
+#include "PlanTestHelpers.h"
 
 #include <QFile>
 #include <QInputMethodEvent>
@@ -15,8 +16,6 @@ namespace {
 const QDate Apr4(2003, 4, 4); // the strip shows 4 to 10 April 2003
 constexpr int April = 3;      // the month choice's index of "04"
 constexpr int May = 4;
-constexpr QFileDevice::Permissions ReadOnly =
-    QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 QString focusName()
 {
@@ -193,7 +192,7 @@ private slots:
     void viewOfReadOnlyFile()
     {
         FormFixture f(Apr4, {{"20030405.txt", "keep"}});
-        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnly));
+        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnlyBits));
         f.setInputs("2003", April, "05");
         f.form->RichEdit1->setPlainText("x");
         f.click(f.form->ButtonView);
@@ -295,7 +294,7 @@ private slots:
     void saveOverReadOnlyFile()
     {
         FormFixture f(Apr4, {{"20030405.txt", "keep"}});
-        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnly));
+        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnlyBits));
         f.setInputs("2003", April, "05");
         f.form->RichEdit1->setPlainText("new");
         f.click(f.form->ButtonRefresh);
@@ -371,7 +370,7 @@ private slots:
     void deleteReadOnlyFile()
     {
         FormFixture f(Apr4, {{"20030405.txt", "keep"}});
-        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnly));
+        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnlyBits));
         f.setInputs("2003", April, "05");
         f.click(f.form->ButtonDel);
         QCOMPARE(f.takeMessages(), QStringList{"削除できません"});
@@ -431,7 +430,7 @@ private slots:
     void pickReadOnlyFile()
     {
         FormFixture f(Apr4, {{"20030405.txt", "p"}});
-        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnly));
+        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnlyBits));
         f.form->RichEdit1->setPlainText("old");
         f.pickColumn(2);
         QCOMPARE(f.takeMessages(), QStringList{"開けません"});

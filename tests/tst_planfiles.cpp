@@ -26,9 +26,6 @@ Q_DECLARE_METATYPE(TLoadResult)
 
 namespace {
 
-constexpr QFileDevice::Permissions ReadOnlyBits =
-    QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-
 constexpr uid_t Nobody = 65534;
 constexpr gid_t NoGroup = 65534;
 
@@ -609,7 +606,7 @@ private slots:
         QVERIFY(QFile::setPermissions("locked/20030405.txt", QFileDevice::Permissions(0x6666)));
         QVERIFY(QFile::setPermissions("locked", QFileDevice::Permissions(0x5555)));
         const int code = inChild([] {
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            if (!becomeNobody())
                 return 10;
             if (!QDir::setCurrent("locked"))
                 return 11;
