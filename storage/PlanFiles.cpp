@@ -11,8 +11,6 @@
 #include <cstring>
 #include <optional>
 
-namespace fs = PlanFileSystem;
-
 namespace {
 
 constexpr qint64 BlockSize = 64 * 1024;
@@ -20,9 +18,9 @@ constexpr qint64 BlockSize = 64 * 1024;
 // The file name a plan name stands for, or nullopt when it is not a bare name in the current directory.
 // The name is decoded before it is searched: in CP932 the byte 0x5C is also the second byte of many kanji
 // (表 is 95 5C), so a byte-wise search for "\" would refuse good names.
-std::optional<QString> bareName(QByteArrayView name)
+std::optional<QString> BareName(QByteArrayView name)
 {
-    std::optional<QString> text = Cp932::decodeStrict(name);
+    std::optional<QString> text = cp932::DecodeStrict(name);
     if (!text || text->isEmpty() || *text == u"." || *text == u"..")
         return std::nullopt;
     for (const QChar c : *text) {
@@ -37,12 +35,12 @@ std::optional<QString> bareName(QByteArrayView name)
 }
 
 // Applies the reading rules to the bytes of one file, block by block.
-class LineReader {
+class TLineReader {
 public:
-    explicit LineReader(const std::function<void(QByteArrayView)> &onLine) : onLine_(onLine) {}
+    explicit TLineReader(const std::function<void(QByteArrayView)> &onLine) : onLine_(onLine) {}
 
     // Returns false once a SUB byte has ended the content.
-    bool feed(QByteArrayView block)
+    bool Feed(QByteArrayView block)
     {
         bool more = true;
         if (const void *sub = std::memchr(block.data(), 0x1A, std::size_t(block.size()))) {
@@ -58,14 +56,14 @@ public:
             QByteArrayView text = segment;
             while (!text.isEmpty() && text.back() == '\r')
                 text.chop(1);
-            if (lf && line_.isEmpty() && !cut_ && isPlain(text)) {
+            if (lf && line_.isEmpty() && !cut_ && IsPlain(text)) {
                 any_ = true;
                 onLine_(text);
             } else {
-                append(segment);
+                Append(segment);
                 if (lf) {
                     any_ = true;
-                    endLine();
+                    EndLine();
                 }
             }
             block = block.sliced(lf ? end + 1 : end);
@@ -73,7 +71,7 @@ public:
         return more;
     }
 
-    TLoadResult finish()
+    TLoadResult Finish()
     {
         if (!any_)
             return TLoadResult::Empty;
@@ -83,13 +81,13 @@ public:
     }
 
 private:
-    static bool isPlain(QByteArrayView bytes)
+    static bool IsPlain(QByteArrayView bytes)
     {
         const auto size = std::size_t(bytes.size());
         return !std::memchr(bytes.data(), '\r', size) && !std::memchr(bytes.data(), '\0', size);
     }
 
-    void append(QByteArrayView segment)
+    void Append(QByteArrayView segment)
     {
         for (const char c : segment) {
             if (c == '\r')
@@ -104,7 +102,7 @@ private:
         }
     }
 
-    void endLine()
+    void EndLine()
     {
         onLine_(line_);
         line_.clear();
@@ -125,7 +123,7 @@ private:
 // name nothing recognises; what is added on top here (owner, ACL, folder sync) would be needed either way.
 const QString SaveSuffix = QStringLiteral(".planner-save");
 
-QString saveFileName(const QString &path, quint32 random)
+QString SaveFileName(const QString &path, quint32 random)
 {
     return path + u'.' + QString::number(random, 16).rightJustified(8, u'0') + SaveSuffix;
 }
@@ -137,14 +135,14 @@ QString saveFileName(const QString &path, quint32 random)
 std::optional<QString> CreateSaveFile(const QString &path, bool replacing, QFile &file)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString savePath = saveFileName(path, QRandomGenerator::global()->generate());
-        switch (fs::CreateNew(savePath, QIODevice::WriteOnly, replacing, file).opened) {
-        case fs::TOpened::Opened:
+        const QString savePath = SaveFileName(path, QRandomGenerator::global()->generate());
+        switch (planfs::CreateNew(savePath, QIODevice::WriteOnly, replacing, file).opened) {
+        case planfs::TOpened::Opened:
             return savePath;
-        case fs::TOpened::NameTaken:
+        case planfs::TOpened::NameTaken:
             continue;
-        case fs::TOpened::Missing:
-        case fs::TOpened::Refused:
+        case planfs::TOpened::Missing:
+        case planfs::TOpened::Refused:
             return std::nullopt; // not a clash of names: the folder refuses new files
         }
     }
@@ -152,12 +150,12 @@ std::optional<QString> CreateSaveFile(const QString &path, bool replacing, QFile
 }
 
 // Saves of this plan that a crash or a kill cut short.
-void removeUnfinishedSaves(const QString &path)
+void RemoveUnfinishedSaves(const QString &path)
 {
     const QFileInfo plan(path);
     QDir folder = plan.dir();
     const QString prefix = plan.fileName() + u'.';
-    const qsizetype length = saveFileName(plan.fileName(), 0).size();
+    const qsizetype length = SaveFileName(plan.fileName(), 0).size();
     const QStringList entries = folder.entryList({u'*' + SaveSuffix}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &entry : entries) {
         if (entry.size() == length && entry.startsWith(prefix))
@@ -168,7 +166,7 @@ void removeUnfinishedSaves(const QString &path)
 // Where the plan under a name is to be written, and what is there now.
 struct TTarget {
     QString path;
-    std::optional<fs::TStatus> existing; // nullopt: a new plan
+    std::optional<planfs::TStatus> existing; // nullopt: a new plan
 };
 
 // A link is the user's own arrangement: its target is replaced and the link stays. Nothing is ever created
@@ -176,17 +174,17 @@ struct TTarget {
 // current directory.
 std::optional<TTarget> FindTarget(const QString &path)
 {
-    const fs::TStatus entry = fs::ExamineEntry(path);
-    if (entry.type == fs::TType::Missing)
+    const planfs::TStatus entry = planfs::ExamineEntry(path);
+    if (entry.type == planfs::TType::Missing)
         return TTarget{path, std::nullopt};
-    if (entry.type == fs::TType::Unknown)
+    if (entry.type == planfs::TType::Unknown)
         return std::nullopt;
-    const fs::TStatus status = fs::ExamineTarget(path);
-    if (status.type != fs::TType::Regular)
+    const planfs::TStatus status = planfs::ExamineTarget(path);
+    if (status.type != planfs::TType::Regular)
         return std::nullopt;
-    const QString target = entry.type == fs::TType::Link ? QFileInfo(path).canonicalFilePath() : path;
+    const QString target = entry.type == planfs::TType::Link ? QFileInfo(path).canonicalFilePath() : path;
     // The link may have been changed since: write only where the file just examined is.
-    if (target.isEmpty() || !fs::sameFile(fs::ExamineEntry(target), status))
+    if (target.isEmpty() || !planfs::SameFile(planfs::ExamineEntry(target), status))
         return std::nullopt;
     return TTarget{target, status};
 }
@@ -218,18 +216,18 @@ TStoreResult ReplaceContent(const TTarget &target, const QByteArray &content)
     if (!savePath)
         return TStoreResult::CannotOpen;
     bool written = file.write(content) == content.size()
-        && (!target.existing || fs::takeOver(target.path, *target.existing, file)) && fs::sync(file);
+        && (!target.existing || planfs::TakeOver(target.path, *target.existing, file)) && planfs::Sync(file);
     file.close();
-    written = written && file.error() == QFileDevice::NoError && fs::replace(*savePath, target.path);
+    written = written && file.error() == QFileDevice::NoError && planfs::Replace(*savePath, target.path);
     if (!written) {
         QFile::remove(*savePath);
         return TStoreResult::WriteFailed;
     }
     // After the rename the new name lives only in the folder's entry until the folder itself is on disk: a
     // power cut could otherwise bring back the old plan after the save reported success.
-    if (!fs::syncFolder(QFileInfo(target.path).path()))
+    if (!planfs::SyncFolder(QFileInfo(target.path).path()))
         return TStoreResult::WriteFailed;
-    removeUnfinishedSaves(target.path);
+    RemoveUnfinishedSaves(target.path);
     return TStoreResult::Stored;
 }
 
@@ -251,31 +249,31 @@ QByteArray InputFileName(QByteArrayView yearText, QByteArrayView monthText, QByt
 
 bool PlanHasText(QByteArrayView name)
 {
-    const std::optional<QString> path = bareName(name);
+    const std::optional<QString> path = BareName(name);
     if (!path)
         return false;
     QFile file;
-    const fs::TOpenResult open = fs::openExisting(*path, QIODevice::ReadOnly, file);
-    return open.opened == fs::TOpened::Opened && open.status.size >= 1;
+    const planfs::TOpenResult open = planfs::OpenExisting(*path, QIODevice::ReadOnly, file);
+    return open.opened == planfs::TOpened::Opened && open.status.size >= 1;
 }
 
 // Here, in a save and in a delete, a file that nobody may write to is one the user meant to keep as it is:
 // it is refused even to root, who may open and delete anything.
 TLoadResult LoadPlanLines(QByteArrayView name, const std::function<void(QByteArrayView line)> &onLine)
 {
-    const std::optional<QString> path = bareName(name);
+    const std::optional<QString> path = BareName(name);
     if (!path)
         return TLoadResult::CannotOpen;
     // Read and write, as a plan being read is one the user may save again. A missing file is created
     // empty, but never through a dangling link under the name.
     QFile file;
-    fs::TOpenResult open = fs::openExisting(*path, QIODevice::ReadWrite, file);
-    if (open.opened == fs::TOpened::Missing)
-        open = fs::CreateNew(*path, QIODevice::ReadWrite, false, file);
-    if (open.opened != fs::TOpened::Opened || open.status.readOnly || open.status.size > PlanSizeLimit)
+    planfs::TOpenResult open = planfs::OpenExisting(*path, QIODevice::ReadWrite, file);
+    if (open.opened == planfs::TOpened::Missing)
+        open = planfs::CreateNew(*path, QIODevice::ReadWrite, false, file);
+    if (open.opened != planfs::TOpened::Opened || open.status.readOnly || open.status.size > PlanSizeLimit)
         return TLoadResult::CannotOpen;
 
-    LineReader reader(onLine);
+    TLineReader reader(onLine);
     QByteArray block(BlockSize, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
@@ -286,34 +284,34 @@ TLoadResult LoadPlanLines(QByteArrayView name, const std::function<void(QByteArr
         total += got;
         if (total > PlanSizeLimit)
             return TLoadResult::CannotOpen;
-        if (got == 0 || !reader.feed(QByteArrayView(block.constData(), got)))
+        if (got == 0 || !reader.Feed(QByteArrayView(block.constData(), got)))
             break;
     }
-    return reader.finish();
+    return reader.Finish();
 }
 
 TStoreResult StorePlanLines(QByteArrayView name, const QList<QByteArray> &lines)
 {
-    const std::optional<QString> path = bareName(name);
+    const std::optional<QString> path = BareName(name);
     if (!path)
         return TStoreResult::CannotOpen;
     const std::optional<TTarget> target = FindTarget(*path);
     if (!target)
         return TStoreResult::CannotOpen;
     // A file this user may not write is not replaced either, though the folder would allow the rename.
-    if (target->existing && (target->existing->readOnly || !fs::mayWrite(target->path)))
+    if (target->existing && (target->existing->readOnly || !planfs::MayWrite(target->path)))
         return TStoreResult::CannotOpen;
     return ReplaceContent(*target, JoinPlanLines(lines));
 }
 
 bool RemovePlanFile(QByteArrayView name)
 {
-    const std::optional<QString> path = bareName(name);
+    const std::optional<QString> path = BareName(name);
     if (!path)
         return false;
     // Only a plan is removed: not a folder, a FIFO or a device under its name, nor a dangling link.
-    const fs::TStatus status = fs::ExamineTarget(*path);
-    if (status.type != fs::TType::Regular || status.readOnly)
+    const planfs::TStatus status = planfs::ExamineTarget(*path);
+    if (status.type != planfs::TType::Regular || status.readOnly)
         return false;
     return QFile::remove(*path);
 }

@@ -406,7 +406,7 @@ private slots:
         f.pickColumn(c.column);
         if (c.column == 0) {
             QCOMPARE(f.dialogs.size(), 1);
-            QCOMPARE(f.dialogs[0].kind, ui::TShownDialog::Kind::SystemBox);
+            QCOMPARE(f.dialogs[0].kind, ui::TShownDialog::TKind::SystemBox);
             QCOMPARE(f.dialogs[0].caption, QStringLiteral("エラー"));
         }
         QCOMPARE(f.takeMessages(), c.messages);

@@ -413,10 +413,10 @@ private slots:
         ui::SetDialogSink(nullptr);
         QVERIFY(after);
         QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[0].kind, ui::TShownDialog::Kind::Error);
+        QCOMPARE(shown[0].kind, ui::TShownDialog::TKind::Error);
         QCOMPARE(shown[0].text, QStringLiteral("変換できません"));
         QCOMPARE(shown[0].caption, QStringLiteral("カレンダー"));
-        QCOMPARE(shown[1].kind, ui::TShownDialog::Kind::Error);
+        QCOMPARE(shown[1].kind, ui::TShownDialog::TKind::Error);
         QVERIFY(!shown[1].text.isEmpty());
     }
 };

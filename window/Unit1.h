@@ -14,6 +14,11 @@ class TTrayIcon;
 
 // The planner's window: the controls of Unit1.ui (public, under their designer names), the week strip,
 // and one handler per command.
+//
+// The form's own names (TForm1, Unit1, the controls such as Button5, RichEdit1 and SGToDo, the handlers
+// such as ButtonViewClick and OnRefreshClicked, StartDate and FileName) are deliberate and fixed, as are the
+// storage names the handlers call (PlanFileName, LoadPlanLines ...): leave them as they are, even where
+// they differ from the naming used everywhere else.
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 
