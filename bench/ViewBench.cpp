@@ -18,11 +18,19 @@ void Fail(const QString &what)
     std::exit(1);
 }
 
-QByteArray EnterPlanFolder(const char *planPath, const QString &usage)
+QStringList BenchArguments(qsizetype count, const char *usage)
 {
-    const QFileInfo plan(QString::fromLocal8Bit(planPath));
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.size() != count)
+        Fail(QStringLiteral("usage: ") + QString::fromUtf8(usage));
+    return arguments;
+}
+
+QByteArray EnterPlanFolder(const QString &planPath)
+{
+    const QFileInfo plan(planPath);
     if (!plan.exists() || !QDir::setCurrent(plan.absolutePath()))
-        Fail(usage);
+        Fail(QStringLiteral("no plan file ") + planPath);
     SetUpApplication();
     return plan.fileName().toLatin1();
 }

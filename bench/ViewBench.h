@@ -14,9 +14,12 @@ class TForm1;
 // Prints "<program>: <what>" and ends the program with status 1.
 [[noreturn]] void Fail(const QString &what);
 
+// The program's arguments after its name; fails with the usage line unless there are exactly count.
+QStringList BenchArguments(qsizetype count, const char *usage);
+
 // Sets up the application and enters the plan's folder; returns the plan's name (20030404.txt), or fails
-// with usage when there is no such file.
-QByteArray EnterPlanFolder(const char *planPath, const QString &usage);
+// when there is no such file.
+QByteArray EnterPlanFolder(const QString &planPath);
 
 // Shows the window with the inputs naming the plan, laid out and painted.
 void ShowNaming(TForm1 &form, const QByteArray &name);

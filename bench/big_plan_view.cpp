@@ -17,7 +17,6 @@
 #include <QPlainTextEdit>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -62,15 +61,15 @@ double FloorOnce(const QString &text, const QFont &font)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    const QString usage = QStringLiteral("usage: big-plan-view PLAN TEXT RUNS");
-    if (argc != 4)
-        Fail(usage);
-    QFile textFile(QString::fromLocal8Bit(argv[2]));
-    const int runs = std::atoi(argv[3]);
-    if (!textFile.open(QIODevice::ReadOnly) || runs < 1)
-        Fail(usage);
+    const QStringList arguments = BenchArguments(3, "big-plan-view PLAN TEXT RUNS");
+    QFile textFile(arguments[1]);
+    if (!textFile.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("cannot read ") + arguments[1]);
+    const int runs = arguments[2].toInt();
+    if (runs < 1)
+        Fail(QStringLiteral("RUNS must be 1 or more"));
     const QString text = QString::fromUtf8(textFile.readAll());
-    const QByteArray name = EnterPlanFolder(argv[1], usage);
+    const QByteArray name = EnterPlanFolder(arguments[0]);
 
     QFont font;
     for (int run = 0; run <= runs; ++run) {

@@ -35,10 +35,7 @@ long PeakKiB()
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    const QString usage = QStringLiteral("usage: huge-plan-view PLAN");
-    if (argc != 2)
-        Fail(usage);
-    const QByteArray name = EnterPlanFolder(argv[1], usage);
+    const QByteArray name = EnterPlanFolder(BenchArguments(1, "huge-plan-view PLAN")[0]);
 
     TForm1 form;
     ShowNaming(form, name);
