@@ -160,9 +160,8 @@ TOpenResult OpenExisting(const QString &path, QIODevice::OpenMode mode, QFile &f
 // O_EXCL fails on any existing name, a dangling link included, rather than create its target elsewhere.
 TOpenResult CreateNew(const QString &path, QIODevice::OpenMode mode, bool ownerOnly, QFile &file)
 {
-    TFd fd(::open(NativeName(path).constData(),
-                 AccessOf(mode) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                 ownerOnly ? S_IRUSR | S_IWUSR : 0666));
+    TFd fd(::open(NativeName(path).constData(), AccessOf(mode) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                  ownerOnly ? S_IRUSR | S_IWUSR : 0666));
     TOpenResult result;
     if (!fd)
         result.opened = errno == EEXIST ? TOpened::NameTaken : TOpened::Refused;

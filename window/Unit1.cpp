@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
-#include "Dialogs.h"
 #include "Controls.h"
+#include "Dialogs.h"
 #include "Theme.h"
 #include "TrayIcon.h"
 
@@ -53,9 +53,9 @@ QFont JapaneseFont(const QStringList &families, int pixelSize)
 // How View, Save and Delete check the date inputs before they name a file, side by side. The day is
 // checked only where badDay is set; a refused day always takes the focus to the day input.
 struct TInputCheck {
-    const char *noMonth;   // the message when no month is chosen
-    bool focusMonth;       // whether that refusal takes the focus to the month choice
-    const char *badDay;    // the message when the day text cannot name a file; nullptr: not checked
+    const char *noMonth; // the message when no month is chosen
+    bool focusMonth;     // whether that refusal takes the focus to the month choice
+    const char *badDay;  // the message when the day text cannot name a file; nullptr: not checked
 };
 constexpr TInputCheck ViewCheck{"月を選択してください", true, "入力した日が間違っています"};
 constexpr TInputCheck SaveCheck{"月を入力してください", false, "入力した日が間違っています"};
