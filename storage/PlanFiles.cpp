@@ -192,17 +192,7 @@ std::optional<TTarget> FindTarget(const QString &path)
 // The lines joined by CR LF, without a line break after the last one.
 QByteArray JoinPlanLines(const QList<QByteArray> &lines)
 {
-    QByteArray content;
-    qsizetype size = 0;
-    for (const QByteArray &line : lines)
-        size += line.size() + 2;
-    content.reserve(size);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            content.append("\r\n");
-        content.append(lines[i]);
-    }
-    return content;
+    return lines.join("\r\n");
 }
 
 // Writes content to a file beside the target, puts it on disk and moves it over the target; the old file's
