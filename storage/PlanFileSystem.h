@@ -47,6 +47,7 @@ enum class TOpened {
     NameTaken, // creating: something is under the name already, a dangling link included
     Refused,
 };
+
 struct TOpenResult {
     TOpened opened = TOpened::Refused;
     TStatus status;

@@ -35,6 +35,5 @@ private:
 
     QWidget *form_;
     QSystemTrayIcon icon_; // a child, so that what the desktop reports can be played to it
-
     bool hide_ = false;
 };
