@@ -43,9 +43,6 @@ bool PlanHasText(QByteArrayView name);
 // after some lines were handed over (the file grew past the limit): the caller drops them.
 TLoadResult LoadPlanLines(QByteArrayView name, const std::function<void(QByteArrayView line)> &onLine);
 
-// Convenience for callers that want the lines as a list; appends to lines.
-TLoadResult LoadPlanLines(QByteArrayView name, QList<QByteArray> &lines);
-
 // Replaces the file's content with the lines joined by CR LF (no line break after the last one).
 // The new content is written to a file beside it and moved over it only once every byte is written and on
 // disk, so a failed write (WriteFailed), a crash or a kill leaves the old file byte for byte as it was; what

@@ -10,7 +10,7 @@ namespace {
 
 // The control of the form that holds the keyboard focus, known by its designer name; a control made of
 // several widgets (the calendar) counts as one.
-QString focusedControl(const TForm1 &w)
+QString FocusedControl(const TForm1 &w)
 {
     for (QWidget *focus = QApplication::focusWidget(); focus; focus = focus->parentWidget()) {
         if (focus->parentWidget() == &w)
@@ -21,7 +21,7 @@ QString focusedControl(const TForm1 &w)
 
 // A palette as GNOME's dark theme gives it to Qt (read under Xvfb with QT_QPA_PLATFORMTHEME=gtk3 and
 // GTK_THEME=Adwaita:dark).
-QPalette adwaitaDark()
+QPalette AdwaitaDark()
 {
     QPalette p(QColor(0x32, 0x32, 0x32));
     for (auto [role, colour] : {std::pair{QPalette::Window, 0x323232}, {QPalette::WindowText, 0xf0f0f0},
@@ -36,15 +36,15 @@ QPalette adwaitaDark()
 
 // The same with white as the highlighted text and the text colour: marks drawn in it on the strip were white
 // on white.
-QPalette whiteOnDark()
+QPalette WhiteOnDark()
 {
-    QPalette p = adwaitaDark();
+    QPalette p = AdwaitaDark();
     p.setColor(QPalette::Text, Qt::white);
     p.setColor(QPalette::HighlightedText, Qt::white);
     return p;
 }
 
-struct TextOnBackground {
+struct TTextOnBackground {
     QString what;
     QColor text;
     QColor background;
@@ -52,9 +52,9 @@ struct TextOnBackground {
 
 // Every kind of text the window shows, with the colour it is drawn in and the colour behind it, as the
 // widgets' palettes and the calendar's formats give them.
-QList<TextOnBackground> textsOf(const TForm1 &w)
+QList<TTextOnBackground> TextsOf(const TForm1 &w)
 {
-    QList<TextOnBackground> all;
+    QList<TTextOnBackground> all;
     auto add = [&all](const QString &what, const QPalette &p, QPalette::ColorRole text, QPalette::ColorRole back) {
         all.append({what, p.color(QPalette::Active, text), p.color(QPalette::Active, back)});
         all.append({what + " (inactive window)", p.color(QPalette::Inactive, text), p.color(QPalette::Inactive, back)});
@@ -86,9 +86,9 @@ QList<TextOnBackground> textsOf(const TForm1 &w)
     return all;
 }
 
-void verifyReadable(const TForm1 &w)
+void VerifyReadable(const TForm1 &w)
 {
-    for (const TextOnBackground &t : textsOf(w)) {
+    for (const TTextOnBackground &t : TextsOf(w)) {
         const double ratio = ui::ContrastRatio(t.text, t.background);
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
                                               .arg(t.what, t.text.name(), t.background.name())
@@ -97,12 +97,12 @@ void verifyReadable(const TForm1 &w)
 }
 
 // Sets the application's palette for one test; the next test gets the one before.
-class PaletteScope {
+class TPaletteScope {
 public:
-    explicit PaletteScope(const QPalette &palette) : previous_(QApplication::palette()) { QApplication::setPalette(palette); }
-    ~PaletteScope() { QApplication::setPalette(previous_); }
-    PaletteScope(const PaletteScope &) = delete;
-    PaletteScope &operator=(const PaletteScope &) = delete;
+    explicit TPaletteScope(const QPalette &palette) : previous_(QApplication::palette()) { QApplication::setPalette(palette); }
+    ~TPaletteScope() { QApplication::setPalette(previous_); }
+    TPaletteScope(const TPaletteScope &) = delete;
+    TPaletteScope &operator=(const TPaletteScope &) = delete;
 
 private:
     QPalette previous_;
@@ -114,11 +114,11 @@ class TestForm : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { FormFixture::setUpApplication(); }
+    void initTestCase() { SetUpApplication(); }
 
     void startState()
     {
-        FormFixture f(QDate(2003, 4, 28));
+        TFormFixture f(QDate(2003, 4, 28));
         TForm1 &w = *f.form;
         QCOMPARE(w.windowTitle(), QStringLiteral("カレンダー"));
         QCOMPARE(w.EditYear->text(), QStringLiteral("2003"));
@@ -154,7 +154,7 @@ private slots:
     {
         QFETCH(QDate, today);
         QFETCH(QStringList, labels);
-        FormFixture f(today);
+        TFormFixture f(today);
         QStringList got;
         for (int k = 0; k <= 7; ++k)
             got << f.form->SGToDo->horizontalHeaderItem(k)->text();
@@ -164,22 +164,22 @@ private slots:
     // A day is marked when its own file, with its own year, holds at least one byte.
     void stripMarks()
     {
-        FormFixture f(QDate(2003, 12, 29),
+        TFormFixture f(QDate(2003, 12, 29),
                       {{"20031231.txt", "a"},
                        {"20040101.txt", "\r\n"},
                        {"20040102.txt", ""},          // empty: no plan
                        {"20030101.txt", "x"},         // the same day a year before
                        {"20041229.txt", "x"},         // and a year after
                        {"2003122.txt", "x"}});        // a name View cannot make
-        QCOMPARE(f.marks(), QStringLiteral("..○○..."));
+        QCOMPARE(f.Marks(), QStringLiteral("..○○..."));
         QCOMPARE(f.form->SGToDo->item(0, 0)->text(), QString());
         // The probe created nothing.
-        QCOMPARE(FormFixture::files().size(), 6);
+        QCOMPARE(TFormFixture::Files().size(), 6);
     }
 
     void windowAndControls()
     {
-        FormFixture f(QDate(2003, 4, 28));
+        TFormFixture f(QDate(2003, 4, 28));
         TForm1 &w = *f.form;
         QCOMPARE(w.size(), QSize(518, 297));
         QCOMPARE(w.minimumSize(), QSize(518, 297));
@@ -187,8 +187,8 @@ private slots:
         QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
 
-        struct Control { QWidget *widget; QRect geometry; QString text; };
-        const QList<Control> controls = {
+        struct TControl { QWidget *widget; QRect geometry; QString text; };
+        const QList<TControl> controls = {
             {w.Label1, {289, 92, 13, 13}, "年"},           {w.Label2, {400, 92, 13, 13}, "月"},
             {w.Label3, {464, 92, 13, 13}, "日"},           {w.MonthCalendar1, {24, 88, 162, 145}, {}},
             {w.SGToDo, {48, 0, 408, 49}, {}},              {w.EditYear, {248, 88, 33, 20}, {}},
@@ -197,7 +197,7 @@ private slots:
             {w.RichEdit1, {224, 152, 273, 81}, {}},        {w.ButtonRefresh, {324, 256, 65, 25}, "保存"},
             {w.Button5, {432, 256, 65, 25}, "終了"},
         };
-        for (const Control &c : controls) {
+        for (const TControl &c : controls) {
             QCOMPARE(c.widget->geometry(), c.geometry);
             if (auto *button = qobject_cast<QAbstractButton *>(c.widget))
                 QCOMPARE(button->text(), c.text);
@@ -237,8 +237,6 @@ private slots:
         QCOMPARE(w.SGToDo->frameShape(), QFrame::NoFrame);
 
         QCOMPARE(w.TrayIcon1->Hide(), true);
-        QCOMPARE(w.TrayIcon1->RestoreOn(), TTrayIcon::TTrayIconMessage::imDoubleClick);
-        QCOMPARE(w.TrayIcon1->PopupMenuOn(), TTrayIcon::TTrayIconMessage::imNone);
         QVERIFY(w.TrayIcon1->Visible());
     }
 
@@ -246,33 +244,33 @@ private slots:
     // neither loads a day, creates a file nor types a tab character.
     void tabGoesRoundTheControls()
     {
-        FormFixture f(QDate(2003, 4, 28));
+        TFormFixture f(QDate(2003, 4, 28));
         TForm1 &w = *f.form;
         w.RichEdit1->setPlainText(QStringLiteral("予定"));
         const QStringList order = {"MonthCalendar1", "SGToDo", "EditYear", "ComboMonth", "EditDate",
                                    "ButtonView", "ButtonDel", "RichEdit1", "ButtonRefresh", "Button5"};
         w.MonthCalendar1->setFocus(Qt::TabFocusReason);
-        QCOMPARE(focusedControl(w), order.first());
+        QCOMPARE(FocusedControl(w), order.first());
         for (int round = 0; round < 2; ++round) {
             for (qsizetype i = 1; i <= order.size(); ++i) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                QCOMPARE(focusedControl(w), order[i % order.size()]);
+                QCOMPARE(FocusedControl(w), order[i % order.size()]);
             }
         }
         for (qsizetype i = order.size() - 1; i >= 0; --i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-            QCOMPARE(focusedControl(w), order[i]);
+            QCOMPARE(FocusedControl(w), order[i]);
         }
         QCOMPARE(w.RichEdit1->toPlainText(), QStringLiteral("予定"));
         QCOMPARE(w.EditDate->text(), QStringLiteral("00"));
         QCOMPARE(f.dialogs.size(), 0);
-        QCOMPARE(FormFixture::files(), Files{});
+        QCOMPARE(TFormFixture::Files(), TFiles{});
     }
 
     // Screen readers, and the end-to-end tests, know each control by its accessible name.
     void everyControlHasAnAccessibleName()
     {
-        FormFixture f(QDate(2003, 4, 28));
+        TFormFixture f(QDate(2003, 4, 28));
         const QList<QWidget *> controls = f.form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         QCOMPARE(controls.size(), 13);
         QStringList names;
@@ -290,7 +288,7 @@ private slots:
     // text. Run at QT_SCALE_FACTOR=2 as well (see CMakeLists.txt).
     void yearInputShowsFourDigitsWhole()
     {
-        FormFixture f(QDate(2003, 4, 28));
+        TFormFixture f(QDate(2003, 4, 28));
         for (const QString year : {"2003", "8888", "0000"}) {
             f.form->EditYear->setText(year);
             const QImage image = f.form->EditYear->grab().toImage();
@@ -308,15 +306,15 @@ private slots:
     {
         QTest::addColumn<QPalette>("palette");
         QTest::newRow("light") << QApplication::style()->standardPalette();
-        QTest::newRow("GNOME dark") << adwaitaDark();
-        QTest::newRow("white text on a dark base") << whiteOnDark();
+        QTest::newRow("GNOME dark") << AdwaitaDark();
+        QTest::newRow("white text on a dark base") << WhiteOnDark();
     }
     void contrastReachesAA()
     {
         QFETCH(QPalette, palette);
-        PaletteScope theme(palette);
-        FormFixture f(QDate(2003, 4, 28));
-        verifyReadable(*f.form);
+        TPaletteScope theme(palette);
+        TFormFixture f(QDate(2003, 4, 28));
+        VerifyReadable(*f.form);
         // The strip keeps its background, the theme's highlighted-text colour.
         QCOMPARE(f.form->SGToDo->palette().color(QPalette::Base), palette.color(QPalette::HighlightedText));
     }
@@ -324,16 +322,16 @@ private slots:
     // A switch between light and dark while the planner runs leaves every text readable, and back.
     void contrastFollowsAThemeChange()
     {
-        PaletteScope theme(QApplication::style()->standardPalette());
-        FormFixture f(QDate(2003, 4, 28));
+        TPaletteScope theme(QApplication::style()->standardPalette());
+        TFormFixture f(QDate(2003, 4, 28));
         const QColor lightSaturday = f.form->MonthCalendar1->weekdayTextFormat(Qt::Saturday).foreground().color();
-        QApplication::setPalette(whiteOnDark());
+        QApplication::setPalette(WhiteOnDark());
         QCoreApplication::processEvents(); // the change reaches the window as a posted event
-        verifyReadable(*f.form);
+        VerifyReadable(*f.form);
         QVERIFY(f.form->MonthCalendar1->weekdayTextFormat(Qt::Saturday).foreground().color() != lightSaturday);
         QApplication::setPalette(QApplication::style()->standardPalette());
         QCoreApplication::processEvents();
-        verifyReadable(*f.form);
+        VerifyReadable(*f.form);
         QCOMPARE(f.form->MonthCalendar1->weekdayTextFormat(Qt::Saturday).foreground().color(), lightSaturday);
     }
 
@@ -367,28 +365,46 @@ private slots:
     {
         if (QSystemTrayIcon::isSystemTrayAvailable())
             QSKIP("this desktop has a notification area");
-        FormFixture f(QDate(2003, 4, 28));
+        TFormFixture f(QDate(2003, 4, 28));
         QVERIFY(!f.form->TrayIcon1->CanHideForm());
         f.form->showMinimized();
         QCoreApplication::processEvents();
         QVERIFY(f.form->isVisible());
     }
 
+    // Only a double click on the icon brings the window back; the icon has no popup menu.
+    void trayIconRestoresOnDoubleClickOnly()
+    {
+        TFormFixture f(QDate(2003, 4, 28));
+        auto *icon = f.form->TrayIcon1->findChild<QSystemTrayIcon *>();
+        QVERIFY(icon);
+        QVERIFY(!icon->contextMenu());
+        f.form->showMinimized();
+        QTRY_VERIFY(f.form->isMinimized());
+        for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Context}) {
+            emit icon->activated(reason);
+            QVERIFY2(f.form->isMinimized(), qPrintable(QString::number(reason)));
+        }
+        emit icon->activated(QSystemTrayIcon::DoubleClick);
+        QTRY_VERIFY(!f.form->isMinimized());
+        QVERIFY(f.form->isVisible());
+    }
+
     void quitEndsTheEventLoop()
     {
-        FormFixture f(QDate(2003, 4, 28));
+        TFormFixture f(QDate(2003, 4, 28));
         f.form->RichEdit1->setPlainText("unsaved"); // no question is asked
-        QTimer::singleShot(0, f.form.get(), [&f] { f.click(f.form->Button5); });
+        QTimer::singleShot(0, f.form.get(), [&f] { f.Click(f.form->Button5); });
         QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
         QCOMPARE(QApplication::exec(), 0);
         QCOMPARE(f.dialogs.size(), 0);
-        QCOMPARE(FormFixture::files(), Files{});
+        QCOMPARE(TFormFixture::Files(), TFiles{});
     }
 
     // An exception escaping a handler is shown with its text; the program goes on.
     void exceptionBoundary()
     {
-        Dialogs shown;
+        TDialogs shown;
         ui::SetDialogSink([&shown](const ui::TShownDialog &d) { shown.append(d); });
         bool after = false;
         ui::Guard([] { throw std::runtime_error("変換できません"); });
@@ -397,10 +413,10 @@ private slots:
         ui::SetDialogSink(nullptr);
         QVERIFY(after);
         QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[0].kind, ui::TShownDialog::Kind::Error);
+        QCOMPARE(shown[0].kind, ui::TShownDialog::TKind::Error);
         QCOMPARE(shown[0].text, QStringLiteral("変換できません"));
         QCOMPARE(shown[0].caption, QStringLiteral("カレンダー"));
-        QCOMPARE(shown[1].kind, ui::TShownDialog::Kind::Error);
+        QCOMPARE(shown[1].kind, ui::TShownDialog::TKind::Error);
         QVERIFY(!shown[1].text.isEmpty());
     }
 };

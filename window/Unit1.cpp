@@ -1,14 +1,12 @@
 #include "Unit1.h"
 
-#include "Application.h"
 #include "Controls.h"
+#include "Dialogs.h"
 #include "Theme.h"
 #include "TrayIcon.h"
 
 #include <QApplication>
 #include <QHeaderView>
-
-TForm1 *Form1 = nullptr;
 
 namespace {
 
@@ -52,6 +50,36 @@ QFont JapaneseFont(const QStringList &families, int pixelSize)
     return font;
 }
 
+// How View, Save and Delete check the date inputs before they name a file, side by side. The day is
+// checked only where badDay is set; a refused day always takes the focus to the day input.
+struct TInputCheck {
+    const char *noMonth; // the message when no month is chosen
+    bool focusMonth;     // whether that refusal takes the focus to the month choice
+    const char *badDay;  // the message when the day text cannot name a file; nullptr: not checked
+};
+constexpr TInputCheck ViewCheck{"月を選択してください", true, "入力した日が間違っています"};
+constexpr TInputCheck SaveCheck{"月を入力してください", false, "入力した日が間違っています"};
+constexpr TInputCheck DeleteCheck{"月が選択されていません", true, nullptr};
+
+// The plan file's name the three inputs give, or nullopt after telling the user why they give none.
+std::optional<QByteArray> CheckedInputName(const Ui::TForm1 &form, const TInputCheck &check)
+{
+    const int month = form.ComboMonth->currentIndex();
+    if (month < 0) {
+        ui::ShowMessage(check.noMonth);
+        if (check.focusMonth)
+            form.ComboMonth->setFocus();
+        return std::nullopt;
+    }
+    const QByteArray day = ui::TextOf(form.EditDate);
+    if (check.badDay && !IsDayText(day)) {
+        ui::ShowMessage(check.badDay);
+        form.EditDate->setFocus();
+        return std::nullopt;
+    }
+    return InputFileName(ui::TextOf(form.EditYear), ui::ItemText(form.ComboMonth, month), day);
+}
+
 void SetWeekdayColour(QCalendarWidget *calendar, Qt::DayOfWeek day, const QColor &colour)
 {
     QTextCharFormat format = calendar->weekdayTextFormat(day);
@@ -77,6 +105,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::SetUpLook()
 {
+    setWindowTitle(ui::Title());
     setFont(JapaneseFont({QStringLiteral("ＭＳ Ｐゴシック")}, 12));
     const QFont labelFont = JapaneseFont({QStringLiteral("ＭＳ ゴシック")}, 13);
     for (QLabel *label : {Label1, Label2, Label3})
@@ -167,8 +196,6 @@ void TForm1::SetUpTrayIcon()
 {
     TrayIcon1 = new TTrayIcon(this);
     TrayIcon1->SetHide(true);
-    TrayIcon1->SetRestoreOn(TTrayIcon::TTrayIconMessage::imDoubleClick);
-    TrayIcon1->SetPopupMenuOn(TTrayIcon::TTrayIconMessage::imNone);
     TrayIcon1->SetVisible(true);
 }
 
@@ -221,13 +248,6 @@ void TForm1::RefreshStripMark(const QByteArray &name)
         ui::SetCell(SGToDo, *column, 1, PlanHasText(name) ? Mark : QString());
 }
 
-TForm1::TInputs TForm1::ReadInputs() const
-{
-    const int month = ComboMonth->currentIndex();
-    const QByteArray day = ui::TextOf(EditDate);
-    return {month, day, InputFileName(ui::TextOf(EditYear), ui::ItemText(ComboMonth, month), day)};
-}
-
 // Adds the plan's lines to the editor; without any, says why and leaves the editor empty.
 TLoadResult TForm1::ShowPlan(const QByteArray &name)
 {
@@ -251,21 +271,13 @@ TLoadResult TForm1::ShowPlan(const QByteArray &name)
 
 void TForm1::ButtonViewClick()
 {
-    const TInputs inputs = ReadInputs();
     // A refused View leaves no name pending: Save would store the plan where View cannot find it.
     FileName.clear();
-    if (inputs.month < 0) {
-        ui::ShowMessage("月を選択してください");
-        ComboMonth->setFocus();
+    const std::optional<QByteArray> name = CheckedInputName(*this, ViewCheck);
+    if (!name)
         return;
-    }
-    if (!IsDayText(inputs.day)) {
-        ui::ShowMessage("入力した日が間違っています");
-        EditDate->setFocus();
-        return;
-    }
-    FileName = inputs.name;
-    if (ShowPlan(inputs.name) == TLoadResult::Loaded)
+    FileName = *name;
+    if (ShowPlan(*name) == TLoadResult::Loaded)
         FileName.clear();
 }
 
@@ -282,18 +294,11 @@ void TForm1::OnRefreshClicked()
     }
 
     if (FileName.isEmpty()) {
-        const TInputs inputs = ReadInputs();
         // Refused here, a name is not kept: a plan stored under it could never be viewed again.
-        if (inputs.month < 0) {
-            ui::ShowMessage("月を入力してください");
+        const std::optional<QByteArray> name = CheckedInputName(*this, SaveCheck);
+        if (!name)
             return;
-        }
-        if (!IsDayText(inputs.day)) {
-            ui::ShowMessage("入力した日が間違っています");
-            EditDate->setFocus();
-            return;
-        }
-        FileName = inputs.name;
+        FileName = *name;
     }
 
     switch (StorePlanLines(FileName, *lines)) {
@@ -314,18 +319,15 @@ void TForm1::OnRefreshClicked()
 
 void TForm1::ButtonDelClick()
 {
-    const TInputs inputs = ReadInputs();
-    if (inputs.month < 0) {
-        ui::ShowMessage("月が選択されていません");
-        ComboMonth->setFocus();
+    const std::optional<QByteArray> name = CheckedInputName(*this, DeleteCheck);
+    if (!name)
         return;
-    }
-    if (!RemovePlanFile(inputs.name)) {
+    if (!RemovePlanFile(*name)) {
         ui::ShowMessage("削除できません");
         return;
     }
     RichEdit1->clear();
-    RefreshStripMark(inputs.name);
+    RefreshStripMark(*name);
     FileName.clear();
 }
 

@@ -14,6 +14,11 @@ class TTrayIcon;
 
 // The planner's window: the controls of Unit1.ui (public, under their designer names), the week strip,
 // and one handler per command.
+//
+// The form's own names (TForm1, Unit1, the controls such as Button5, RichEdit1 and SGToDo, the handlers
+// such as ButtonViewClick and OnRefreshClicked, StartDate and FileName) are deliberate and fixed, as are the
+// storage names the handlers call (PlanFileName, LoadPlanLines ...): leave them as they are, even where
+// they differ from the naming used everywhere else.
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 
@@ -40,24 +45,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The date the three inputs name.
-    struct TInputs {
-        int month;        // the month choice's index, -1 for none
-        QByteArray day;   // the day text
-        QByteArray name;  // the plan file's name
-    };
-
     void SetUpLook();
     void FollowTheme();
     void SetUpTrayIcon();
     void BuildStrip();
     void ConnectHandlers();
 
-    TInputs ReadInputs() const;
     TLoadResult ShowPlan(const QByteArray &name);
     void RefreshStripMark(const QByteArray &name);
 
     bool lookReady_ = false; // the controls exist and have their fonts: the theme can be followed
 };
-
-extern TForm1 *Form1;

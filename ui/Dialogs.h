@@ -25,8 +25,8 @@ void SystemMessageBox(const QString &text, const QString &caption);
 void ShowException(const std::exception &error);
 
 struct TShownDialog {
-    enum class Kind { Message, SystemBox, Error };
-    Kind kind;
+    enum class TKind { Message, SystemBox, Error };
+    TKind kind;
     QString caption;
     QString text;
 };
