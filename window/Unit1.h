@@ -5,6 +5,7 @@
 #include "PlanFiles.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QDate>
 #include <QWidget>
 
@@ -51,6 +52,8 @@ private:
     void FollowTheme();
     void SetUpTrayIcon();
     void BuildStrip();
+    void LabelStripDay(int column, QDate day);
+    void MarkCalendarHolidays();
     void ConnectHandlers();
 
     TInputs ReadInputs() const;
@@ -58,6 +61,7 @@ private:
     void RefreshStripMark(const QByteArray &name);
 
     bool lookReady_ = false; // the controls exist and have their fonts: the theme can be followed
+    QColor holidayColour_;   // Sundays' and holidays' numbers and labels, readable under the theme
 };
 
 extern TForm1 *Form1;
