@@ -137,6 +137,10 @@ void TForm1::FollowTheme()
     strip.setColor(QPalette::Base, stripBackground);
     strip.setColor(QPalette::Text, stripText);
     SGToDo->setPalette(strip);
+    // The labels' style sheet fixed their palette when it was first applied, and they would keep the
+    // colours of the theme they started with: applied again, it takes this theme's.
+    QHeaderView *labels = SGToDo->horizontalHeader();
+    labels->setStyleSheet(labels->styleSheet());
 
     // The calendar draws the days of the months before and after in the disabled text colour, the weekday
     // names on the alternate base colour.
