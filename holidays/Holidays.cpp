@@ -96,18 +96,17 @@ int EquinoxDay(int year, int month)
     return 0;
 }
 
-bool Matches(const TRule &rule, QDate date)
+bool Matches(const TRule &rule, int year, int day, int dayOfWeek)
 {
-    const int year = date.year();
     if (year < rule.from || year > rule.to)
         return false;
     switch (rule.kind) {
     case TKind::Fixed:
-        return date.day() == rule.day;
+        return day == rule.day;
     case TKind::Monday:
-        return date.dayOfWeek() == Qt::Monday && (date.day() - 1) / 7 + 1 == rule.day;
+        return dayOfWeek == Qt::Monday && (day - 1) / 7 + 1 == rule.day;
     case TKind::Equinox:
-        return date.day() == EquinoxDay(year, rule.month);
+        return day == EquinoxDay(year, rule.month);
     }
     return false;
 }
@@ -117,11 +116,16 @@ const char16_t *NationalHoliday(QDate date)
 {
     if (!date.isValid() || date < LawInForce)
         return nullptr;
-    const int month = date.month();
+    // One conversion from the day number: each of year(), month() and day() would make its own.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    const int dayOfWeek = date.dayOfWeek();
     for (const TRule &rule : Rules) {
         if (rule.month > month)
             break;
-        if (rule.month == month && Matches(rule, date))
+        if (rule.month == month && Matches(rule, year, day, dayOfWeek))
             return rule.name;
     }
     return nullptr;
