@@ -139,8 +139,11 @@ void TForm1::FollowTheme()
     SGToDo->setPalette(strip);
     // The labels' style sheet fixed their palette when it was first applied, and they would keep the
     // colours of the theme they started with: applied again, it takes this theme's.
-    QHeaderView *labels = SGToDo->horizontalHeader();
-    labels->setStyleSheet(labels->styleSheet());
+    if (themeFollowed_) {
+        QHeaderView *labels = SGToDo->horizontalHeader();
+        labels->setStyleSheet(labels->styleSheet());
+    }
+    themeFollowed_ = true;
 
     // The calendar draws the days of the months before and after in the disabled text colour, the weekday
     // names on the alternate base colour.

@@ -61,6 +61,7 @@ private:
     void RefreshStripMark(const QByteArray &name);
 
     bool lookReady_ = false; // the controls exist and have their fonts: the theme can be followed
+    bool themeFollowed_ = false; // the colours of a theme were set before
     QColor holidayColour_;   // Sundays' and holidays' numbers and labels, readable under the theme
 };
 
