@@ -31,7 +31,7 @@ def npm_holidays(out_dir):
     data = package_dir / "lib" / "holidays.js"
     if not data.is_file():
         try:
-            packed = subprocess.run(["npm", "pack", "--silent", PACKAGE], cwd=out_dir, check=True,
+            packed = subprocess.run(["npm", "pack", "--loglevel=error", PACKAGE], cwd=out_dir, check=True,
                                     capture_output=True, text=True, timeout=240).stdout.split()[-1]
         except FileNotFoundError:
             fail("npm is missing (scripts/install-deps installs it)")
