@@ -26,7 +26,10 @@ struct TRule {
     const char16_t *name;
 };
 
-// Ordered by month: a date only looks at the rules of its own month.
+// Ordered by month: a date only looks at the rules of its own month. The law's first holidays run from
+// 1948, whose days before it came into force are kept out by LawInForce. The one-time days count as
+// holidays for the days around them, as the law of 2019 says of its two (hence 4/30 and 5/2 of that year,
+// each between two holidays); the earlier ones had no holiday beside them.
 constexpr TRule Rules[] = {
     {1, TKind::Fixed, 1, 1948, Always, u"元日"},
     {1, TKind::Fixed, 15, 1948, 1999, u"成人の日"},
