@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QTableView>
 #include <QTimer>
 
 namespace {
@@ -73,6 +74,19 @@ QList<TTextOnBackground> TextsOf(const TForm1 &w)
             all.append({QStringLiteral("calendar weekend day %1").arg(day),
                         w.MonthCalendar1->weekdayTextFormat(day).foreground().color(), calendar.color(back)});
     }
+    // Sundays and holidays: the strip's red labels, the calendar's red numbers.
+    for (int k = 1; k <= 7; ++k) {
+        const QVariant red = w.SGToDo->horizontalHeaderItem(k)->data(Qt::ForegroundRole);
+        if (red.isValid())
+            all.append({QStringLiteral("strip label %1").arg(k), red.value<QColor>(),
+                        w.SGToDo->horizontalHeader()->palette().color(QPalette::Button)});
+    }
+    const QMap<QDate, QTextCharFormat> dayFormats = w.MonthCalendar1->dateTextFormat();
+    for (auto it = dayFormats.begin(); it != dayFormats.end(); ++it) {
+        for (QPalette::ColorRole back : {QPalette::Base, QPalette::AlternateBase})
+            all.append({"calendar holiday " + it.key().toString(Qt::ISODate), it.value().foreground().color(),
+                        calendar.color(back)});
+    }
     for (const QWidget *input : std::initializer_list<const QWidget *>{w.EditYear, w.EditDate, w.RichEdit1}) {
         add(input->objectName(), input->palette(), QPalette::Text, QPalette::Base);
         add(input->objectName() + " selection", input->palette(), QPalette::HighlightedText, QPalette::Highlight);
@@ -107,6 +121,34 @@ public:
 private:
     QPalette previous_;
 };
+
+// What a screen reader hears of the strip's label that reads label, besides the label: its description.
+QString StripLabelDescription(const TForm1 &w, const QString &label)
+{
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(w.SGToDo);
+    for (int i = 0; i < table->childCount(); ++i) {
+        QAccessibleInterface *cell = table->child(i);
+        if (cell && cell->role() == QAccessible::ColumnHeader && cell->text(QAccessible::Name) == label)
+            return cell->text(QAccessible::Description);
+    }
+    return QStringLiteral("<no label '%1'>").arg(label);
+}
+
+// The tooltips the calendar's page offers, from its own model, as "day:tooltip".
+QStringList CalendarTooltips(const TForm1 &w)
+{
+    const QAbstractItemModel *days = w.MonthCalendar1->findChild<QTableView *>()->model();
+    QStringList tips;
+    for (int row = 0; row < days->rowCount(); ++row) {
+        for (int column = 0; column < days->columnCount(); ++column) {
+            const QModelIndex index = days->index(row, column);
+            const QString tip = index.data(Qt::ToolTipRole).toString();
+            if (!tip.isEmpty())
+                tips << index.data().toString() + u':' + tip;
+        }
+    }
+    return tips;
+}
 
 } // namespace
 
@@ -159,6 +201,78 @@ private slots:
         for (int k = 0; k <= 7; ++k)
             got << f.form->SGToDo->horizontalHeaderItem(k)->text();
         QCOMPARE(got, labels);
+    }
+
+    // A holiday's label and a Sunday's are red; a holiday's is named in the tooltip and the accessible
+    // description of the label and of the mark's cell. The labels' texts stay as they are.
+    void stripShowsHolidays_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("red");
+        QTest::newRow("Golden Week 2019, its start")
+            << QDate(2019, 4, 27)
+            << QStringList{"土 4/27", "日 4/28", "月 4/29", "火 4/30", "水 5/1", "木 5/2", "金 5/3"}
+            << QStringList{"", "", "昭和の日", "国民の休日", "天皇の即位の日", "国民の休日", "憲法記念日"}
+            << "0111111";
+        QTest::newRow("Golden Week 2019, its end")
+            << QDate(2019, 5, 1)
+            << QStringList{"水 5/1", "木 5/2", "金 5/3", "土 5/4", "日 5/5", "月 5/6", "火 5/7"}
+            << QStringList{"天皇の即位の日", "国民の休日", "憲法記念日", "みどりの日", "こどもの日", "振替休日", ""}
+            << "1111110";
+        QTest::newRow("a week without holidays")
+            << QDate(2003, 6, 2)
+            << QStringList{"月 6/2", "火 6/3", "水 6/4", "木 6/5", "金 6/6", "土 6/7", "日 6/8"}
+            << QStringList{"", "", "", "", "", "", ""}
+            << "0000001";
+    }
+    void stripShowsHolidays()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, names);
+        QFETCH(QString, red);
+        FormFixture f(today);
+        const TForm1 &w = *f.form;
+        const QColor sundayRed = w.MonthCalendar1->weekdayTextFormat(Qt::Sunday).foreground().color();
+        for (int k = 1; k <= 7; ++k) {
+            const QTableWidgetItem *label = w.SGToDo->horizontalHeaderItem(k);
+            const QTableWidgetItem *mark = w.SGToDo->item(0, k);
+            const QString where = labels[k - 1];
+            QCOMPARE(label->text(), where);
+            const QVariant colour = label->data(Qt::ForegroundRole);
+            QVERIFY2(red[k - 1] == u'1' ? colour.value<QColor>() == sundayRed : !colour.isValid(), qPrintable(where));
+            QCOMPARE(label->toolTip(), names[k - 1]);
+            QCOMPARE(mark->toolTip(), names[k - 1]);
+            QCOMPARE(StripLabelDescription(w, where), names[k - 1]);
+            QAccessibleInterface *table = QAccessible::queryAccessibleInterface(w.SGToDo);
+            QCOMPARE(table->tableInterface()->cellAt(0, k)->text(QAccessible::Description), names[k - 1]);
+        }
+    }
+
+    // The calendar names the holidays of whatever page it shows, with those of its neighbours' days on it,
+    // in the Sunday red; a page left keeps nothing of its marks.
+    void calendarShowsHolidays()
+    {
+        FormFixture f(QDate(2019, 4, 27));
+        QCalendarWidget *calendar = f.form->MonthCalendar1;
+        const QColor sundayRed = calendar->weekdayTextFormat(Qt::Sunday).foreground().color();
+        QCOMPARE(CalendarTooltips(*f.form), QStringList({"29:昭和の日", "30:国民の休日", "1:天皇の即位の日",
+                                                         "2:国民の休日", "3:憲法記念日", "4:みどりの日",
+                                                         "5:こどもの日", "6:振替休日"}));
+        QCOMPARE(calendar->dateTextFormat(QDate(2019, 4, 29)).foreground().color(), sundayRed);
+        QCOMPARE(calendar->dateTextFormat(QDate(2019, 4, 26)), QTextCharFormat());
+
+        calendar->setCurrentPage(2019, 10);
+        QCOMPARE(CalendarTooltips(*f.form), QStringList({"14:体育の日", "22:即位礼正殿の儀", "3:文化の日",
+                                                         "4:振替休日"}));
+        QCOMPARE(calendar->dateTextFormat(QDate(2019, 10, 22)).foreground().color(), sundayRed);
+        QCOMPARE(calendar->dateTextFormat(QDate(2019, 5, 6)), QTextCharFormat());
+
+        // No emperor's birthday on 12/23 that year; the new year's day of the next shares the last week.
+        calendar->setCurrentPage(2019, 12);
+        QCOMPARE(CalendarTooltips(*f.form), QStringList({"1:元日"}));
     }
 
     // A day is marked when its own file, with its own year, holds at least one byte.
@@ -325,14 +439,29 @@ private slots:
         TPaletteScope theme(QApplication::style()->standardPalette());
         TFormFixture f(QDate(2003, 4, 28));
         const QColor lightSaturday = f.form->MonthCalendar1->weekdayTextFormat(Qt::Saturday).foreground().color();
+        // The holiday's red (2003-04-29, みどりの日) is the Sunday red, on the calendar and on the strip.
+        auto holidayReds = [&f] {
+            return QList<QColor>{f.form->MonthCalendar1->weekdayTextFormat(Qt::Sunday).foreground().color(),
+                                 f.form->MonthCalendar1->dateTextFormat(QDate(2003, 4, 29)).foreground().color(),
+                                 f.form->SGToDo->horizontalHeaderItem(2)->data(Qt::ForegroundRole).value<QColor>()};
+        };
+        const QList<QColor> lightReds = holidayReds();
+        QCOMPARE(lightReds, QList<QColor>(3, lightReds.first()));
         QApplication::setPalette(WhiteOnDark());
         QCoreApplication::processEvents(); // the change reaches the window as a posted event
+        // The labels' background follows too: the red is made for it.
+        QCOMPARE(f.form->SGToDo->horizontalHeader()->palette().color(QPalette::Button),
+                 WhiteOnDark().color(QPalette::Button));
         VerifyReadable(*f.form);
         QVERIFY(f.form->MonthCalendar1->weekdayTextFormat(Qt::Saturday).foreground().color() != lightSaturday);
+        const QList<QColor> darkReds = holidayReds();
+        QVERIFY(darkReds.first() != lightReds.first());
+        QCOMPARE(darkReds, QList<QColor>(3, darkReds.first()));
         QApplication::setPalette(QApplication::style()->standardPalette());
         QCoreApplication::processEvents();
         VerifyReadable(*f.form);
         QCOMPARE(f.form->MonthCalendar1->weekdayTextFormat(Qt::Saturday).foreground().color(), lightSaturday);
+        QCOMPARE(holidayReds(), lightReds);
     }
 
     // The colours a theme picks for a meaning are kept where they are readable, and moved no further than

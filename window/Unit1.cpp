@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "Dialogs.h"
+#include "Holidays.h"
 #include "Theme.h"
 #include "TrayIcon.h"
 
@@ -111,6 +112,7 @@ void TForm1::SetUpLook()
     for (QLabel *label : {Label1, Label2, Label3})
         label->setFont(labelFont);
     MonthCalendar1->setAttribute(Qt::WA_InputMethodEnabled, false);
+    connect(MonthCalendar1, &QCalendarWidget::currentPageChanged, this, [this] { MarkCalendarHolidays(); });
     // Four digits of the Linux Japanese fonts are wider than the 33 pixels of the year input leave for text.
     // Qt then scrolls the text to keep the cursor after it in view, and the first digit touches the frame.
     // A pixel less of font, and the cursor's room taken from the inner margin on the right, where the
@@ -164,6 +166,13 @@ void TForm1::FollowTheme()
     strip.setColor(QPalette::Base, stripBackground);
     strip.setColor(QPalette::Text, stripText);
     SGToDo->setPalette(strip);
+    // The labels' style sheet fixed their palette when it was first applied, and they would keep the
+    // colours of the theme they started with: applied again, it takes this theme's.
+    if (themeFollowed_) {
+        QHeaderView *labels = SGToDo->horizontalHeader();
+        labels->setStyleSheet(labels->styleSheet());
+    }
+    themeFollowed_ = true;
 
     // The calendar draws the days of the months before and after in the disabled text colour, the weekday
     // names on the alternate base colour.
@@ -172,8 +181,49 @@ void TForm1::FollowTheme()
     calendar.setColor(QPalette::Disabled, QPalette::Text,
                       ui::Readable(theme.color(QPalette::Disabled, QPalette::Text), calendarBackgrounds));
     MonthCalendar1->setPalette(calendar);
-    SetWeekdayColour(MonthCalendar1, Qt::Sunday, ui::Readable(SundayRed, calendarBackgrounds));
+    // Sundays and holidays are one red on the calendar and on the strip's labels, whose background is the
+    // button colour.
+    holidayColour_ = ui::Readable(SundayRed, calendarBackgrounds + QList<QColor>{theme.color(QPalette::Button)});
+    SetWeekdayColour(MonthCalendar1, Qt::Sunday, holidayColour_);
     SetWeekdayColour(MonthCalendar1, Qt::Saturday, ui::Readable(SaturdayBlue, calendarBackgrounds));
+    MarkCalendarHolidays();
+    for (int k = 1; k <= 7; ++k)
+        LabelStripDay(k, StartDate.addDays(k - 1));
+}
+
+// The holidays of whatever page the calendar shows, with the days of the months before and after it that
+// share its weeks: their numbers in the holiday colour, their names as tooltips.
+void TForm1::MarkCalendarHolidays()
+{
+    MonthCalendar1->setDateTextFormat(QDate(), QTextCharFormat()); // forgets the page shown before
+    const QDate first(MonthCalendar1->yearShown(), MonthCalendar1->monthShown(), 1);
+    const QDate last = first.addMonths(1).addDays(14);
+    for (QDate day = first.addDays(-14); day <= last; day = day.addDays(1)) {
+        const QString name = holidays::HolidayName(day);
+        if (name.isEmpty())
+            continue;
+        QTextCharFormat format;
+        format.setForeground(holidayColour_);
+        format.setToolTip(name);
+        MonthCalendar1->setDateTextFormat(day, format);
+    }
+}
+
+// Everything the strip shows of one day but its mark: the label, red for a Sunday or a holiday, and the
+// holiday's name as the tooltip and accessible description of the label and of the mark's cell.
+void TForm1::LabelStripDay(int column, QDate day)
+{
+    ui::SetCell(SGToDo, column, 0, DayLabel(day));
+    if (!SGToDo->item(0, column))
+        ui::SetCell(SGToDo, column, 1, QString());
+    const QString name = holidays::HolidayName(day);
+    const bool red = !name.isEmpty() || day.dayOfWeek() == Qt::Sunday;
+    QTableWidgetItem *label = SGToDo->horizontalHeaderItem(column);
+    label->setData(Qt::ForegroundRole, red ? QVariant(holidayColour_) : QVariant());
+    for (QTableWidgetItem *item : {label, SGToDo->item(0, column)}) {
+        item->setToolTip(name);
+        item->setData(Qt::AccessibleDescriptionRole, name);
+    }
 }
 
 bool TForm1::event(QEvent *event)
@@ -210,7 +260,7 @@ void TForm1::BuildStrip()
     ui::SetCell(SGToDo, 0, 0, QStringLiteral("ToDo"));
     for (int k = 1; k <= 7; ++k) {
         const QDate day = StartDate.addDays(k - 1);
-        ui::SetCell(SGToDo, k, 0, DayLabel(day));
+        LabelStripDay(k, day);
         ui::SetCell(SGToDo, k, 1, PlanHasText(PlanFileName(day)) ? Mark : QString());
     }
     ui::SetCell(SGToDo, 0, 1, QString());

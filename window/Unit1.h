@@ -5,6 +5,7 @@
 #include "PlanFiles.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QDate>
 #include <QWidget>
 
@@ -49,10 +50,14 @@ private:
     void FollowTheme();
     void SetUpTrayIcon();
     void BuildStrip();
+    void LabelStripDay(int column, QDate day);
+    void MarkCalendarHolidays();
     void ConnectHandlers();
 
     TLoadResult ShowPlan(const QByteArray &name);
     void RefreshStripMark(const QByteArray &name);
 
     bool lookReady_ = false; // the controls exist and have their fonts: the theme can be followed
+    bool themeFollowed_ = false; // the colours of a theme were set before
+    QColor holidayColour_;   // Sundays' and holidays' numbers and labels, readable under the theme
 };
