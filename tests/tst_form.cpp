@@ -233,7 +233,7 @@ private slots:
         QFETCH(QStringList, labels);
         QFETCH(QStringList, names);
         QFETCH(QString, red);
-        FormFixture f(today);
+        TFormFixture f(today);
         const TForm1 &w = *f.form;
         const QColor sundayRed = w.MonthCalendar1->weekdayTextFormat(Qt::Sunday).foreground().color();
         for (int k = 1; k <= 7; ++k) {
@@ -255,7 +255,7 @@ private slots:
     // in the Sunday red; a page left keeps nothing of its marks.
     void calendarShowsHolidays()
     {
-        FormFixture f(QDate(2019, 4, 27));
+        TFormFixture f(QDate(2019, 4, 27));
         QCalendarWidget *calendar = f.form->MonthCalendar1;
         const QColor sundayRed = calendar->weekdayTextFormat(Qt::Sunday).foreground().color();
         QCOMPARE(CalendarTooltips(*f.form), QStringList({"29:昭和の日", "30:国民の休日", "1:天皇の即位の日",
