@@ -190,9 +190,9 @@ bool TForm1::event(QEvent *event)
         FollowTheme();
     // Back from the tray, from another window or from sleep: the user looks at the strip now. The check
     // waits for the settle time, so that it never runs in the middle of a command's dialog coming and going.
-    if (event->type() == QEvent::WindowActivate) {
+    if (event->type() == QEvent::WindowActivate && settle_) {
         FollowTheDate();
-        settle_.start();
+        settle_->start();
     }
     return handled;
 }
@@ -253,23 +253,29 @@ void TForm1::ShowStripMarks()
 
 void TForm1::FollowTheFolder()
 {
-    settle_.setObjectName(QStringLiteral("settle"));
-    settle_.setSingleShot(true);
-    settle_.setInterval(SettleMs);
-    connect(&settle_, &QTimer::timeout, this, ui::Handler([this] { RecheckStrip(); }));
+    watcher_ = new QFileSystemWatcher(this);
+    settle_ = new QTimer(this);
+    settle_->setObjectName(QStringLiteral("settle"));
+    settle_->setSingleShot(true);
+    settle_->setInterval(SettleMs);
+    connect(settle_, &QTimer::timeout, this, ui::Handler([this] { RecheckStrip(); }));
     // Every change restarts the wait, so that a burst of them is checked once.
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, &settle_, qOverload<>(&QTimer::start));
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, &settle_, qOverload<>(&QTimer::start));
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, settle_, qOverload<>(&QTimer::start));
+    connect(watcher_, &QFileSystemWatcher::fileChanged, settle_, qOverload<>(&QTimer::start));
 
-    recheck_.setTimerType(Qt::VeryCoarseTimer);
-    recheck_.setInterval(RecheckMs);
-    connect(&recheck_, &QTimer::timeout, this, ui::Handler([this] { RecheckStrip(); }));
-    recheck_.start();
+    recheck_ = new QTimer(this);
+    recheck_->setObjectName(QStringLiteral("recheck"));
+    recheck_->setTimerType(Qt::VeryCoarseTimer);
+    recheck_->setInterval(RecheckMs);
+    connect(recheck_, &QTimer::timeout, this, ui::Handler([this] { RecheckStrip(); }));
+    recheck_->start();
 
-    dateCheck_.setTimerType(Qt::VeryCoarseTimer);
-    dateCheck_.setInterval(DateCheckMs);
-    connect(&dateCheck_, &QTimer::timeout, this, ui::Handler([this] { FollowTheDate(); }));
-    dateCheck_.start();
+    dateCheck_ = new QTimer(this);
+    dateCheck_->setObjectName(QStringLiteral("dateCheck"));
+    dateCheck_->setTimerType(Qt::VeryCoarseTimer);
+    dateCheck_->setInterval(DateCheckMs);
+    connect(dateCheck_, &QTimer::timeout, this, ui::Handler([this] { FollowTheDate(); }));
+    dateCheck_->start();
 
     WatchStripFiles();
 }
@@ -280,10 +286,10 @@ void TForm1::FollowTheFolder()
 void TForm1::WatchStripFiles()
 {
     const QDir folder = QDir::current();
-    if (!watcher_.directories().contains(folder.absolutePath()))
-        watcher_.addPath(folder.absolutePath());
-    if (!watcher_.files().isEmpty())
-        watcher_.removePaths(watcher_.files());
+    if (!watcher_->directories().contains(folder.absolutePath()))
+        watcher_->addPath(folder.absolutePath());
+    if (!watcher_->files().isEmpty())
+        watcher_->removePaths(watcher_->files());
     QStringList files;
     for (int k = 1; k <= 7; ++k) {
         const QString path = folder.absoluteFilePath(QString::fromLatin1(PlanFileName(StartDate.addDays(k - 1))));
@@ -291,7 +297,7 @@ void TForm1::WatchStripFiles()
             files.append(path);
     }
     if (!files.isEmpty())
-        watcher_.addPaths(files);
+        watcher_->addPaths(files);
 }
 
 void TForm1::FollowTheDate()

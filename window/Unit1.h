@@ -91,10 +91,10 @@ private:
     // Another program (a sync tool, an editor) may change the plans at any time: the folder and the strip
     // days' files are watched, and the strip is checked again once their notifications have settled, at
     // every activation and every minute (a network share notifies nothing).
-    QFileSystemWatcher watcher_;
-    QTimer settle_;
-    QTimer recheck_;
-    QTimer dateCheck_;
+    QFileSystemWatcher *watcher_ = nullptr;
+    QTimer *settle_ = nullptr;
+    QTimer *recheck_ = nullptr;
+    QTimer *dateCheck_ = nullptr;
 };
 
 extern TForm1 *Form1;
