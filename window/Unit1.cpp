@@ -409,6 +409,7 @@ bool TForm1::KeepsChangeMadeElsewhere(const QByteArray &name, const TChangedElse
     }
     lines.AppendTo(RichEdit1, read.encoding);
     seen_ = TSeenPlan{name, read.hash};
+    RefreshStripMark(name);
     return true;
 }
 
