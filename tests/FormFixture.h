@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using TFiles = QMap<QString, QByteArray>;
@@ -19,12 +20,14 @@ using TDialogs = QList<ui::TShownDialog>;
 
 class TFormFixture {
 public:
-    explicit TFormFixture(QDate today, const TFiles &files = {})
+    explicit TFormFixture(QDate today, const TFiles &files = {}) : TFormFixture([today] { return today; }, files) {}
+    // A window whose clock the test moves on.
+    explicit TFormFixture(std::function<QDate()> clock, const TFiles &files = {})
     {
         for (auto it = files.begin(); it != files.end(); ++it)
             TScratchDir::Write(it.key(), it.value());
         ui::SetDialogSink([this](const ui::TShownDialog &d) { dialogs.append(d); });
-        form = std::make_unique<TForm1>(today);
+        form = std::make_unique<TForm1>(std::move(clock));
         form->show();
         form->activateWindow();
         RequireForFixture(QTest::qWaitForWindowActive(form.get()), "the window did not become active");

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <stdexcept>
 
@@ -13,10 +14,16 @@ std::function<void(const ui::TShownDialog &)> &Sink()
     return s;
 }
 
+std::function<ui::TChoice(const ui::TShownDialog &)> &Answer()
+{
+    static std::function<ui::TChoice(const ui::TShownDialog &)> a;
+    return a;
+}
+
 void Show(ui::TShownDialog::TKind kind, const QString &caption, const QString &text, QWidget *owner)
 {
     if (Sink()) {
-        Sink()({kind, caption, text});
+        Sink()({kind, caption, text, {}});
         return;
     }
     const QMessageBox::Icon icon = kind == ui::TShownDialog::TKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
@@ -62,9 +69,33 @@ void ShowException(const std::exception &error)
     Show(TShownDialog::TKind::Error, Title(), QString::fromLocal8Bit(error.what()), QApplication::activeWindow());
 }
 
+TChoice Ask(const QString &text, const QString &safeButton, const QString &riskyButton)
+{
+    if (Sink()) {
+        const TShownDialog question{TShownDialog::TKind::Question, Title(), text, {safeButton, riskyButton}};
+        Sink()(question);
+        return Answer() ? Answer()(question) : TChoice::Safe;
+    }
+    QMessageBox box(QMessageBox::Warning, Title(), text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton *safe = box.addButton(safeButton, QMessageBox::RejectRole);
+    QPushButton *risky = box.addButton(riskyButton, QMessageBox::DestructiveRole);
+    for (QPushButton *button : {safe, risky})
+        button->setAccessibleName(button->text());
+    box.setDefaultButton(safe);
+    box.setEscapeButton(safe);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    return box.clickedButton() == risky ? TChoice::Risky : TChoice::Safe;
+}
+
 void SetDialogSink(std::function<void(const TShownDialog &)> s)
 {
     Sink() = std::move(s);
+}
+
+void SetQuestionAnswer(std::function<TChoice(const TShownDialog &)> a)
+{
+    Answer() = std::move(a);
 }
 
 void Guard(const std::function<void()> &handler) noexcept
