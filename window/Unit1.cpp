@@ -10,6 +10,13 @@
 #include <QDir>
 #include <QHeaderView>
 
+// The texts of a question about a plan changed elsewhere.
+struct TChangedElsewhere {
+    const char *text;
+    const char *keepButton;
+    const char *goOnButton;
+};
+
 namespace {
 
 const QString Mark = QStringLiteral("○");
@@ -21,17 +28,6 @@ constexpr int RecheckMs = 60 * 1000;
 // Asking the clock is cheap, but the planner must not wake often while idle. A timer to midnight alone
 // would not do: monotonic timers stand still while the machine sleeps.
 constexpr int DateCheckMs = 5 * 1000;
-
-} // namespace
-
-// The texts of a question about a plan changed elsewhere.
-struct TChangedElsewhere {
-    const char *text;
-    const char *keepButton;
-    const char *goOnButton;
-};
-
-namespace {
 
 const TChangedElsewhere SaveQuestion{
     "この日の予定はほかの場所で変更されています。\n"
