@@ -108,6 +108,18 @@ std::optional<QByteArray> CheckedInputName(const Ui::TForm1 &form, const TInputC
     return InputFileName(ui::TextOf(form.EditYear), ui::ItemText(form.ComboMonth, month), day);
 }
 
+// A timer of the window's, found by its name in tests, that runs the handler on each timeout.
+template <class Fn>
+QTimer *MakeTimer(QObject *owner, const char *name, int ms, Qt::TimerType type, Fn handler)
+{
+    auto *timer = new QTimer(owner);
+    timer->setObjectName(QString::fromLatin1(name));
+    timer->setInterval(ms);
+    timer->setTimerType(type);
+    QObject::connect(timer, &QTimer::timeout, owner, ui::Handler(std::move(handler)));
+    return timer;
+}
+
 void SetWeekdayColour(QCalendarWidget *calendar, Qt::DayOfWeek day, const QColor &colour)
 {
     QTextCharFormat format = calendar->weekdayTextFormat(day);
@@ -331,28 +343,14 @@ void TForm1::ShowStripMarks()
 void TForm1::FollowTheFolder()
 {
     watcher_ = new QFileSystemWatcher(this);
-    settle_ = new QTimer(this);
-    settle_->setObjectName(QStringLiteral("settle"));
+    settle_ = MakeTimer(this, "settle", SettleMs, Qt::CoarseTimer, [this] { RecheckStrip(); });
     settle_->setSingleShot(true);
-    settle_->setInterval(SettleMs);
-    connect(settle_, &QTimer::timeout, this, ui::Handler([this] { RecheckStrip(); }));
     // Every change restarts the wait, so that a burst of them is checked once.
     connect(watcher_, &QFileSystemWatcher::directoryChanged, settle_, qOverload<>(&QTimer::start));
     connect(watcher_, &QFileSystemWatcher::fileChanged, settle_, qOverload<>(&QTimer::start));
 
-    recheck_ = new QTimer(this);
-    recheck_->setObjectName(QStringLiteral("recheck"));
-    recheck_->setTimerType(Qt::VeryCoarseTimer);
-    recheck_->setInterval(RecheckMs);
-    connect(recheck_, &QTimer::timeout, this, ui::Handler([this] { RecheckStrip(); }));
-    recheck_->start();
-
-    dateCheck_ = new QTimer(this);
-    dateCheck_->setObjectName(QStringLiteral("dateCheck"));
-    dateCheck_->setTimerType(Qt::VeryCoarseTimer);
-    dateCheck_->setInterval(DateCheckMs);
-    connect(dateCheck_, &QTimer::timeout, this, ui::Handler([this] { FollowTheDate(); }));
-    dateCheck_->start();
+    MakeTimer(this, "recheck", RecheckMs, Qt::VeryCoarseTimer, [this] { RecheckStrip(); })->start();
+    MakeTimer(this, "dateCheck", DateCheckMs, Qt::VeryCoarseTimer, [this] { FollowTheDate(); })->start();
 
     WatchStripFiles();
 }

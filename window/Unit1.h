@@ -96,6 +96,4 @@ private:
     // every activation and every minute (a network share notifies nothing).
     QFileSystemWatcher *watcher_ = nullptr;
     QTimer *settle_ = nullptr;
-    QTimer *recheck_ = nullptr;
-    QTimer *dateCheck_ = nullptr;
 };
