@@ -143,7 +143,8 @@ int main(int argc, char *argv[])
     }
 
     // Idle: nothing is asked of the program while it settles.
-    timespec pause{static_cast<time_t>(settle), static_cast<long>((settle - static_cast<double>(static_cast<time_t>(settle))) * 1e9)};
+    timespec pause{static_cast<time_t>(settle),
+                   static_cast<long>((settle - static_cast<double>(static_cast<time_t>(settle))) * 1e9)};
     nanosleep(&pause, nullptr);
     const long rss = ResidentKiB(child);
     kill(child, SIGTERM);

@@ -8,7 +8,7 @@
 #include <vector>
 
 struct TPlanReaderResult {
-    bool empty = true;               // nothing but CR bytes before the end of the content
+    bool empty = true; // nothing but CR bytes before the end of the content
     std::vector<std::string> lines;
 };
 

@@ -20,7 +20,10 @@
 
 namespace {
 
-bool IsControl(char16_t c) { return c < 0x20 || c == 0x7F; }
+bool IsControl(char16_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
 
 [[noreturn]] void Fail(const char *what, QByteArrayView input, char16_t unit = 0)
 {

@@ -66,9 +66,8 @@ public:
             if (count_ >= want_.size())
                 difference_ = "  extra line " + std::to_string(count_) + ": " + Show(line) + "\n";
             else if (QByteArrayView(want_[count_].data(), qsizetype(want_[count_].size())) != line)
-                difference_ = "  line " + std::to_string(count_) + ":\n    loader: " + Show(line)
-                    + "\n    model:  " + Show(QByteArrayView(want_[count_].data(), qsizetype(want_[count_].size())))
-                    + "\n";
+                difference_ = "  line " + std::to_string(count_) + ":\n    loader: " + Show(line) + "\n    model:  "
+                    + Show(QByteArrayView(want_[count_].data(), qsizetype(want_[count_].size()))) + "\n";
         }
         ++count_;
     }

@@ -1,6 +1,5 @@
 #include "Holidays.h"
 
-
 #include <cmath>
 
 namespace holidays {
@@ -73,15 +72,21 @@ constexpr TRule Rules[] = {
 
 // The day the law came into force; and the amendments that added the days off around the holidays.
 const QDate LawInForce(1948, 7, 20);
-const QDate SubstituteFrom(1973, 4, 12);   // a holiday on a Sunday gives the Monday off
-const QDate BetweenFrom(1985, 12, 27);     // a day between two holidays is a day off
-const QDate RulesOf2007(2007, 1, 1);       // both rules as they have been since
+const QDate SubstituteFrom(1973, 4, 12); // a holiday on a Sunday gives the Monday off
+const QDate BetweenFrom(1985, 12, 27);   // a day between two holidays is a day off
+const QDate RulesOf2007(2007, 1, 1);     // both rules as they have been since
 
 // The day of the equinox in March or September, by the approximation the almanacs use, which matches
 // every date the National Astronomical Observatory of Japan has published; 0 past 2150.
 int EquinoxDay(int year, int month)
 {
-    struct TSpan { int from; int to; double march; double september; int leapBase; };
+    struct TSpan {
+        int from;
+        int to;
+        double march;
+        double september;
+        int leapBase;
+    };
     static constexpr TSpan Spans[] = {
         {1900, 1979, 20.8357, 23.2588, 1983},
         {1980, 2099, 20.8431, 23.2488, 1980},
@@ -175,7 +180,8 @@ QString HolidayName(QDate date)
 
 bool IsHoliday(QDate date)
 {
-    return NationalHoliday(date) || (date.isValid() && date >= LawInForce && (IsSubstitute(date) || IsBetweenHolidays(date)));
+    return NationalHoliday(date)
+        || (date.isValid() && date >= LawInForce && (IsSubstitute(date) || IsBetweenHolidays(date)));
 }
 
 } // namespace holidays

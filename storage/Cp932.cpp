@@ -13,15 +13,21 @@ constexpr char16_t Replacement = u'\uFFFD';
 constexpr char16_t Unmapped = 0; // table marker: not a valid CP932 character
 constexpr char16_t NotAPair = 1; // pair table marker: the first byte stands alone, the second is read anew
 
-bool IsLead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool IsTrail(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+bool IsLead(std::uint8_t b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool IsTrail(std::uint8_t b)
+{
+    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
 
 // Decoding runs through a table filled once from ICU (through QStringDecoder). ICU alone is slow on
 // large plans and has two habits we must not inherit: it maps the ASCII control bytes 0x1A, 0x1C and 0x7F
 // onto each other (IBM's convention), and it turns invalid bytes into U+001A. ASCII therefore never goes
 // through ICU, and ICU's answer counts only when it is one ordinary character.
 struct TDecodeTable {
-    std::array<char16_t, 256> single{};        // bytes 0x80..0xFF that stand alone (half-width kana)
+    std::array<char16_t, 256> single{}; // bytes 0x80..0xFF that stand alone (half-width kana)
     // first << 8 | second, for every first byte 0x80..0xFF: NotAPair unless a lead and a trail byte, so
     // that the decoding loop needs one look-up and no range tests per character.
     std::array<char16_t, 256 * 256> pair{};
@@ -107,7 +113,8 @@ QString FoldForCp932(QStringView text)
         while (end < text.size() && text[end].isMark())
             ++end;
         const qsizetype base = (out.size() >= 2 && out.back().isLowSurrogate() && out[out.size() - 2].isHighSurrogate())
-                                   ? out.size() - 2 : out.size() - 1;
+            ? out.size() - 2
+            : out.size() - 1;
         QString cluster = out.sliced(base);
         cluster.append(text.sliced(i, end - i));
         out.truncate(base);
@@ -251,7 +258,8 @@ QByteArray EncodeMarkingInvalid(QStringView text)
     QByteArray out;
     qsizetype i = 0;
     while (i < folded.size()) {
-        const qsizetype width = (folded[i].isHighSurrogate() && i + 1 < folded.size() && folded[i + 1].isLowSurrogate()) ? 2 : 1;
+        const qsizetype width =
+            (folded[i].isHighSurrogate() && i + 1 < folded.size() && folded[i + 1].isLowSurrogate()) ? 2 : 1;
         const std::optional<QByteArray> one = EncodeExact(QStringView(folded).sliced(i, width));
         out.append(one ? *one : QByteArray(1, '\xFF'));
         i += width;

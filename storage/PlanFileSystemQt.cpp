@@ -64,7 +64,10 @@ TStatus ExamineEntry(const QString &path)
     return info.isSymbolicLink() ? StatusOf(info, TType::Link) : ExamineTarget(path);
 }
 
-bool SameFile(const TStatus &a, const TStatus &b) { return a.type == TType::Regular && b.type == TType::Regular; }
+bool SameFile(const TStatus &a, const TStatus &b)
+{
+    return a.type == TType::Regular && b.type == TType::Regular;
+}
 
 TOpenResult OpenExisting(const QString &path, QIODevice::OpenMode mode, QFile &file)
 {
@@ -93,7 +96,10 @@ TOpenResult CreateNew(const QString &path, QIODevice::OpenMode mode, bool ownerO
     return {info.exists() || info.isSymbolicLink() ? TOpened::NameTaken : TOpened::Refused, {}};
 }
 
-bool MayWrite(const QString &path) { return QFileInfo(path).isWritable(); }
+bool MayWrite(const QString &path)
+{
+    return QFileInfo(path).isWritable();
+}
 
 bool TakeOver(const QString &oldPath, const TStatus &old, QFile &file)
 {

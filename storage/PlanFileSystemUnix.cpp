@@ -44,7 +44,10 @@ private:
     int fd_;
 };
 
-QByteArray NativeName(const QString &path) { return QFile::encodeName(path); }
+QByteArray NativeName(const QString &path)
+{
+    return QFile::encodeName(path);
+}
 
 TStatus StatusOf(const struct stat &status)
 {
@@ -68,7 +71,7 @@ TStatus StatusOf(const struct stat &status)
 // The descriptor's file, or a failure with errno set.
 bool StatusOf(int fd, TStatus &status)
 {
-    struct stat native{};
+    struct stat native {};
     if (::fstat(fd, &native) != 0)
         return false;
     status = StatusOf(native);
@@ -117,7 +120,7 @@ namespace {
 
 TStatus Examine(const QString &path, int (*look)(const char *, struct stat *))
 {
-    struct stat status{};
+    struct stat status {};
     if (look(NativeName(path).constData(), &status) != 0) {
         TStatus result;
         result.type = errno == ENOENT ? TType::Missing : TType::Unknown;
@@ -170,7 +173,10 @@ TOpenResult CreateNew(const QString &path, QIODevice::OpenMode mode, bool ownerO
     return result;
 }
 
-bool MayWrite(const QString &path) { return ::access(NativeName(path).constData(), W_OK) == 0; }
+bool MayWrite(const QString &path)
+{
+    return ::access(NativeName(path).constData(), W_OK) == 0;
+}
 
 // The owner and group are set where the process may (root, or a user giving a file back to a group of their
 // own); the mode comes last, as a change of owner clears the set-user-ID bits and a copied ACL rewrites the
@@ -189,7 +195,10 @@ bool TakeOver(const QString &oldPath, const TStatus &old, QFile &file)
     return ::fchmod(fd, old.mode) == 0;
 }
 
-bool Sync(QFile &file) { return ::fsync(file.handle()) == 0; }
+bool Sync(QFile &file)
+{
+    return ::fsync(file.handle()) == 0;
+}
 
 bool Replace(const QString &from, const QString &to)
 {

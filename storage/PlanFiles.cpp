@@ -288,11 +288,11 @@ private:
     }
 
     qint64 position_ = 0;
-    bool bom_ = true;    // the bytes so far are the start of a byte order mark
-    bool valid_ = true;  // the bytes so far are valid UTF-8
-    bool wide_ = false;  // a character of three or more bytes was seen
-    int due_ = 0;        // continuation bytes the current character still needs
-    unsigned char low_ = 0x80;  // the range of its next continuation byte
+    bool bom_ = true;          // the bytes so far are the start of a byte order mark
+    bool valid_ = true;        // the bytes so far are valid UTF-8
+    bool wide_ = false;        // a character of three or more bytes was seen
+    int due_ = 0;              // continuation bytes the current character still needs
+    unsigned char low_ = 0x80; // the range of its next continuation byte
     unsigned char high_ = 0xBF;
 };
 
@@ -436,10 +436,9 @@ bool IsConflictCopy(const QString &fileName, const QString &planName)
     // The three tools' own forms, with their own digits: Syncthing adds the date, the time and the first
     // seven characters of the device's id (base32) before the extension; Nextcloud and Dropbox add a
     // bracketed note after a space.
-    static const QString forms = QStringLiteral(
-        "(?:\\.sync-conflict-[0-9]{8}-[0-9]{6}-[A-Z2-7]{7}"
-        "| \\(conflicted copy [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{6}\\)"
-        "| \\([^/\\n]+'s conflicted copy [0-9]{4}-[0-9]{2}-[0-9]{2}\\))");
+    static const QString forms = QStringLiteral("(?:\\.sync-conflict-[0-9]{8}-[0-9]{6}-[A-Z2-7]{7}"
+                                                "| \\(conflicted copy [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{6}\\)"
+                                                "| \\([^/\\n]+'s conflicted copy [0-9]{4}-[0-9]{2}-[0-9]{2}\\))");
     const QRegularExpression pattern(u'^' + QRegularExpression::escape(base) + forms
                                      + QRegularExpression::escape(extension) + u'$');
     return pattern.match(fileName).hasMatch();

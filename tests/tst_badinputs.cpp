@@ -38,6 +38,7 @@ private slots:
         QTest::addColumn<QString>("day");
         QTest::addColumn<bool>("stored"); // whether Save may store the plan (inside the working directory)
 
+        // clang-format off
         QTest::newRow("parent directory in the year") << "../." << "05" << false;
         QTest::newRow("parent directory alone") << ".." << "05" << true; // "..0405.txt" is a bare name
         QTest::newRow("absolute year") << "/tmp" << "05" << false;
@@ -55,6 +56,7 @@ private slots:
         QTest::newRow("kanji ending in 0x5C") << "表ソ" << "05" << true;
         QTest::newRow("kana ending in 0x5C as the day") << "2003" << "ソ" << true;
         QTest::newRow("empty year") << "" << "05" << true;
+        // clang-format on
     }
     void inputs()
     {

@@ -82,13 +82,13 @@ struct TViewCase {
     const char *why = "";
     TFiles before{};
     TInputs inputs{};
-    QString editor{};  // what the editor holds before
+    QString editor{}; // what the editor holds before
     int clicks = 1;
     QStringList messages{};
     QString editorAfter{};
     QByteArray fileName{}; // the pending name afterwards
     TFiles after{};
-    QString focus{};   // the control with the focus afterwards, where that matters
+    QString focus{}; // the control with the focus afterwards, where that matters
 };
 
 struct TSaveCase {
@@ -122,7 +122,7 @@ struct TPickCase {
     int column{};
     QStringList inputsAfter{}; // year, month and day as the inputs show them
     QStringList messages{};
-    QString editorAfter{};     // the editor held "old"
+    QString editorAfter{}; // the editor held "old"
     TFiles after{};
 };
 
@@ -144,6 +144,7 @@ private slots:
         QTest::addColumn<TViewCase>("c");
         const TFiles plan{{"20030405.txt", "a\r\n\x97\x5C\x92\xE8"}};
         const TInputs apr5{"2003", April, "05"};
+        // clang-format off
         const TViewCase cases[] = {
             {.why = "loads the date's plan", .before = plan, .inputs = apr5, .editorAfter = "a\n予定", .after = plan},
             {.why = "adds to what the editor holds", .before = plan, .inputs = apr5, .editor = "x",
@@ -168,6 +169,7 @@ private slots:
             {.why = "a character CP932 lacks", .inputs = {"20😀", April, "05"}, .editor = "x",
              .messages = {"開けません"}, .fileName = "20\xFF" "0405.txt"},
         };
+        // clang-format on
         for (const TViewCase &c : cases)
             QTest::newRow(c.why) << c;
     }
@@ -205,6 +207,7 @@ private slots:
     {
         QTest::addColumn<TSaveCase>("c");
         const TInputs apr5{"2003", April, "05"};
+        // clang-format off
         const TSaveCase cases[] = {
             {.why = "writes the date's file and marks it", .inputs = apr5, .editor = "a\nb",
              .after = {{"20030405.txt", "a\r\nb"}}, .marks = ".○....."},
@@ -239,6 +242,7 @@ private slots:
             {.why = "a year with a path", .inputs = {"/tmp", April, "05"}, .editor = "a", .messages = {"開けません"},
              .editorAfter = "a", .fileName = "/tmp0405.txt", .marks = "......."},
         };
+        // clang-format on
         for (const TSaveCase &c : cases)
             QTest::newRow(c.why) << c;
     }
@@ -329,6 +333,7 @@ private slots:
         QTest::addColumn<TDeleteCase>("c");
         const TFiles two{{"20030405.txt", "a"}, {"20030406.txt", "b"}};
         const TInputs apr5{"2003", April, "05"};
+        // clang-format off
         const TDeleteCase cases[] = {
             {.why = "removes the file and its mark", .before = two, .inputs = apr5,
              .after = {{"20030406.txt", "b"}}, .marks = "..○...."},
@@ -346,6 +351,7 @@ private slots:
             {.why = "a year with a path", .before = two, .inputs = {"../", April, "05"},
              .messages = {"削除できません"}, .after = two, .editorAfter = "x", .marks = ".○○...."},
         };
+        // clang-format on
         for (const TDeleteCase &c : cases)
             QTest::newRow(c.why) << c;
     }
@@ -381,6 +387,7 @@ private slots:
     {
         QTest::addColumn<TPickCase>("c");
         const TFiles plans{{"20030404.txt", "four"}, {"20030410.txt", "ten\r\n\x97\x5C"}};
+        // clang-format off
         const TPickCase cases[] = {
             {.why = "first column", .today = Apr4, .before = plans, .column = 1, .inputsAfter = {"2003", "04", "04"},
              .editorAfter = "four", .after = plans},
@@ -395,6 +402,7 @@ private slots:
             {.why = "header column is refused", .today = Apr4, .before = plans, .column = 0,
              .inputsAfter = {"2003", "", "00"}, .messages = {"選択できません"}, .editorAfter = "old", .after = plans},
         };
+        // clang-format on
         for (const TPickCase &c : cases)
             QTest::newRow(c.why) << c;
     }
@@ -449,8 +457,8 @@ private slots:
         QTest::addColumn<QString>("editorAfter");
 
         QTest::newRow("the header cell, current from the start, on every click")
-            << QStringList{"click 0", "click 0"} << QList<int>{0, 0}
-            << QStringList{"選択できません", "選択できません"} << "old";
+            << QStringList{"click 0", "click 0"} << QList<int>{0, 0} << QStringList{"選択できません", "選択できません"}
+            << "old";
         QTest::newRow("the current day again replaces what was typed")
             << QStringList{"click 1", "edit", "click 1"} << QList<int>{1, 1} << QStringList{} << "four";
         QTest::newRow("arrow keys, Home and End pick once per move")
@@ -509,7 +517,8 @@ private slots:
         QTest::newRow("Return on 表示") << "ButtonView" << int(Qt::Key_Return) << "x\np" << plan;
         QTest::newRow("Enter on 表示") << "ButtonView" << int(Qt::Key_Enter) << "x\np" << plan;
         QTest::newRow("Space on 表示") << "ButtonView" << int(Qt::Key_Space) << "x\np" << plan;
-        QTest::newRow("Return on 保存") << "ButtonRefresh" << int(Qt::Key_Return) << "" << TFiles{{"20030405.txt", "x"}};
+        QTest::newRow("Return on 保存") << "ButtonRefresh" << int(Qt::Key_Return) << ""
+                                        << TFiles{{"20030405.txt", "x"}};
         QTest::newRow("Return on 削除") << "ButtonDel" << int(Qt::Key_Return) << "" << TFiles{};
         QTest::newRow("Escape presses nothing") << "ButtonDel" << int(Qt::Key_Escape) << "x" << plan;
     }
@@ -537,6 +546,7 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
 
+        // clang-format off
         QTest::newRow("year, committed") << "EditYear" << true << "２００３" << "2003";
         QTest::newRow("year, typed") << "EditYear" << false << "２００３" << "2003";
         QTest::newRow("day, committed") << "EditDate" << true << "０１" << "01";
@@ -544,6 +554,7 @@ private slots:
         QTest::newRow("mixed with ASCII") << "EditYear" << false << "2０0３" << "2003";
         QTest::newRow("other full-width characters stay") << "EditDate" << true << "０ａ" << "0ａ";
         QTest::newRow("kanji numbers stay") << "EditDate" << true << "一二" << "一二";
+        // clang-format on
     }
     void fullWidthDigits()
     {

@@ -12,11 +12,13 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("circled one") << QStringLiteral("①") << QByteArray("\x87\x40");
         QTest::newRow("full-width tilde U+FF5E") << QString(QChar(0xFF5E)) << QByteArray("\x81\x60");
-        QTest::newRow("kanji with 5C second byte") << QStringLiteral("予表ソ") << QByteArray("\x97\x5C\x95\x5C\x83\x5C");
+        QTest::newRow("kanji with 5C second byte")
+            << QStringLiteral("予表ソ") << QByteArray("\x97\x5C\x95\x5C\x83\x5C");
         QTest::newRow("half-width katakana") << QStringLiteral("ｱﾟ") << QByteArray("\xB1\xDF");
         QTest::newRow("ASCII unchanged") << QStringLiteral("a\\~ \t0") << QByteArray("a\\~ \t0");
         QTest::newRow("ASCII controls unchanged") << QString::fromLatin1("\x1a\x1c\x7f") << QByteArray("\x1a\x1c\x7f");
-        QTest::newRow("hiragana and kanji") << QStringLiteral("予定は会議") << QByteArray("\x97\x5C\x92\xE8\x82\xCD\x89\xEF\x8B\x63");
+        QTest::newRow("hiragana and kanji")
+            << QStringLiteral("予定は会議") << QByteArray("\x97\x5C\x92\xE8\x82\xCD\x89\xEF\x8B\x63");
         QTest::newRow("NEC and IBM duplicates decode alike") << QStringLiteral("纊") << QByteArray("\xFA\x5C");
         QTest::newRow("empty") << QString() << QByteArray();
     }
@@ -36,6 +38,7 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QString>("readBack");
+        // clang-format off
         QTest::newRow("wave dash") << QStringLiteral("\u301C") << QByteArray("\x81\x60") << QStringLiteral("\uFF5E");
         QTest::newRow("double vertical line") << QStringLiteral("\u2016") << QByteArray("\x81\x61") << QStringLiteral("\u2225");
         QTest::newRow("minus sign") << QStringLiteral("\u2212") << QByteArray("\x81\x7C") << QStringLiteral("\uFF0D");
@@ -55,6 +58,7 @@ private slots:
         QTest::newRow("Angstrom sign stays") << QStringLiteral("\u212B\u304B\u3099") << QByteArray("\x81\xF0\x82\xAA")
                                              << QStringLiteral("\u212Bが");
         QTest::newRow("compatibility ideograph stays") << QStringLiteral("\uF929") << QByteArray("\xFA\xE0") << QStringLiteral("\uF929");
+        // clang-format on
     }
     void lookAlikes()
     {
@@ -91,7 +95,9 @@ private slots:
     void encodeMarkingInvalid()
     {
         QCOMPARE(cp932::EncodeMarkingInvalid(u"2003"), QByteArray("2003"));
-        QCOMPARE(cp932::EncodeMarkingInvalid(u"予😀é0"), QByteArray("\x97\x5C\xFF\xFF" "0"));
+        QCOMPARE(cp932::EncodeMarkingInvalid(u"予😀é0"),
+                 QByteArray("\x97\x5C\xFF\xFF"
+                            "0"));
         QCOMPARE(cp932::DecodeStrict(cp932::EncodeMarkingInvalid(u"😀")), std::nullopt);
         // The look-alikes and composition apply here too, also next to a character marked invalid.
         QCOMPARE(cp932::EncodeMarkingInvalid(u"\u304B\u3099\u301C😀"), QByteArray("\x82\xAA\x81\x60\xFF"));
@@ -103,6 +109,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
         const QString r(QChar(0xFFFD));
+        // clang-format off
         QTest::newRow("0x80") << QByteArray("a\x80" "b") << QString("a" + r + "b");
         QTest::newRow("0xA0 and 0xFD-0xFF") << QByteArray("\xA0\xFD\xFE\xFF") << QString(r + r + r + r);
         QTest::newRow("lead byte at the end") << QByteArray("x\x81") << QString("x" + r);
@@ -110,6 +117,7 @@ private slots:
         QTest::newRow("lead byte before SUB keeps the SUB") << QByteArray("\x81\x1a") << QString(r + QChar(0x1A));
         QTest::newRow("unassigned pair") << QByteArray("\x85\x40") << r;
         QTest::newRow("ICU's substitute pair") << QByteArray("\xFC\xFC") << r;
+        // clang-format on
     }
     void invalidBytes()
     {

@@ -25,10 +25,14 @@ QString FocusedControl(const TForm1 &w)
 QPalette AdwaitaDark()
 {
     QPalette p(QColor(0x32, 0x32, 0x32));
-    for (auto [role, colour] : {std::pair{QPalette::Window, 0x323232}, {QPalette::WindowText, 0xf0f0f0},
-                                {QPalette::Base, 0x242424}, {QPalette::AlternateBase, 0x2b2b2b},
-                                {QPalette::Text, 0xf0f0f0}, {QPalette::Button, 0x323232},
-                                {QPalette::ButtonText, 0xf0f0f0}, {QPalette::Highlight, 0x308cc6},
+    for (auto [role, colour] : {std::pair{QPalette::Window, 0x323232},
+                                {QPalette::WindowText, 0xf0f0f0},
+                                {QPalette::Base, 0x242424},
+                                {QPalette::AlternateBase, 0x2b2b2b},
+                                {QPalette::Text, 0xf0f0f0},
+                                {QPalette::Button, 0x323232},
+                                {QPalette::ButtonText, 0xf0f0f0},
+                                {QPalette::Highlight, 0x308cc6},
                                 {QPalette::HighlightedText, 0xf0f0f0}})
         p.setColor(role, QColor::fromRgb(static_cast<QRgb>(colour)));
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x82, 0x82, 0x82));
@@ -93,7 +97,8 @@ QList<TTextOnBackground> TextsOf(const TForm1 &w)
     }
     add("month choice", w.ComboMonth->palette(), QPalette::ButtonText, QPalette::Button);
     add("month list", w.ComboMonth->palette(), QPalette::Text, QPalette::Base);
-    for (const QWidget *button : std::initializer_list<const QWidget *>{w.ButtonView, w.ButtonDel, w.ButtonRefresh, w.Button5})
+    for (const QWidget *button :
+         std::initializer_list<const QWidget *>{w.ButtonView, w.ButtonDel, w.ButtonRefresh, w.Button5})
         add(button->objectName(), button->palette(), QPalette::ButtonText, QPalette::Button);
     for (const QWidget *label : std::initializer_list<const QWidget *>{w.Label1, w.Label2, w.Label3})
         add(label->objectName(), label->palette(), QPalette::WindowText, QPalette::Window);
@@ -104,16 +109,20 @@ void VerifyReadable(const TForm1 &w)
 {
     for (const TTextOnBackground &t : TextsOf(w)) {
         const double ratio = ui::ContrastRatio(t.text, t.background);
-        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
-                                              .arg(t.what, t.text.name(), t.background.name())
-                                              .arg(ratio, 0, 'f', 2)));
+        QVERIFY2(ratio >= 4.5,
+                 qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
+                                .arg(t.what, t.text.name(), t.background.name())
+                                .arg(ratio, 0, 'f', 2)));
     }
 }
 
 // Sets the application's palette for one test; the next test gets the one before.
 class TPaletteScope {
 public:
-    explicit TPaletteScope(const QPalette &palette) : previous_(QApplication::palette()) { QApplication::setPalette(palette); }
+    explicit TPaletteScope(const QPalette &palette) : previous_(QApplication::palette())
+    {
+        QApplication::setPalette(palette);
+    }
     ~TPaletteScope() { QApplication::setPalette(previous_); }
     TPaletteScope(const TPaletteScope &) = delete;
     TPaletteScope &operator=(const TPaletteScope &) = delete;
@@ -214,18 +223,14 @@ private slots:
         QTest::newRow("Golden Week 2019, its start")
             << QDate(2019, 4, 27)
             << QStringList{"土 4/27", "日 4/28", "月 4/29", "火 4/30", "水 5/1", "木 5/2", "金 5/3"}
-            << QStringList{"", "", "昭和の日", "国民の休日", "天皇の即位の日", "国民の休日", "憲法記念日"}
-            << "0111111";
+            << QStringList{"", "", "昭和の日", "国民の休日", "天皇の即位の日", "国民の休日", "憲法記念日"} << "0111111";
         QTest::newRow("Golden Week 2019, its end")
-            << QDate(2019, 5, 1)
-            << QStringList{"水 5/1", "木 5/2", "金 5/3", "土 5/4", "日 5/5", "月 5/6", "火 5/7"}
+            << QDate(2019, 5, 1) << QStringList{"水 5/1", "木 5/2", "金 5/3", "土 5/4", "日 5/5", "月 5/6", "火 5/7"}
             << QStringList{"天皇の即位の日", "国民の休日", "憲法記念日", "みどりの日", "こどもの日", "振替休日", ""}
             << "1111110";
         QTest::newRow("a week without holidays")
-            << QDate(2003, 6, 2)
-            << QStringList{"月 6/2", "火 6/3", "水 6/4", "木 6/5", "金 6/6", "土 6/7", "日 6/8"}
-            << QStringList{"", "", "", "", "", "", ""}
-            << "0000001";
+            << QDate(2003, 6, 2) << QStringList{"月 6/2", "火 6/3", "水 6/4", "木 6/5", "金 6/6", "土 6/7", "日 6/8"}
+            << QStringList{"", "", "", "", "", "", ""} << "0000001";
     }
     void stripShowsHolidays()
     {
@@ -258,15 +263,15 @@ private slots:
         TFormFixture f(QDate(2019, 4, 27));
         QCalendarWidget *calendar = f.form->MonthCalendar1;
         const QColor sundayRed = calendar->weekdayTextFormat(Qt::Sunday).foreground().color();
-        QCOMPARE(CalendarTooltips(*f.form), QStringList({"29:昭和の日", "30:国民の休日", "1:天皇の即位の日",
-                                                         "2:国民の休日", "3:憲法記念日", "4:みどりの日",
-                                                         "5:こどもの日", "6:振替休日"}));
+        QCOMPARE(CalendarTooltips(*f.form),
+                 QStringList({"29:昭和の日", "30:国民の休日", "1:天皇の即位の日", "2:国民の休日", "3:憲法記念日",
+                              "4:みどりの日", "5:こどもの日", "6:振替休日"}));
         QCOMPARE(calendar->dateTextFormat(QDate(2019, 4, 29)).foreground().color(), sundayRed);
         QCOMPARE(calendar->dateTextFormat(QDate(2019, 4, 26)), QTextCharFormat());
 
         calendar->setCurrentPage(2019, 10);
-        QCOMPARE(CalendarTooltips(*f.form), QStringList({"14:体育の日", "22:即位礼正殿の儀", "3:文化の日",
-                                                         "4:振替休日"}));
+        QCOMPARE(CalendarTooltips(*f.form),
+                 QStringList({"14:体育の日", "22:即位礼正殿の儀", "3:文化の日", "4:振替休日"}));
         QCOMPARE(calendar->dateTextFormat(QDate(2019, 10, 22)).foreground().color(), sundayRed);
         QCOMPARE(calendar->dateTextFormat(QDate(2019, 5, 6)), QTextCharFormat());
 
@@ -279,12 +284,12 @@ private slots:
     void stripMarks()
     {
         TFormFixture f(QDate(2003, 12, 29),
-                      {{"20031231.txt", "a"},
-                       {"20040101.txt", "\r\n"},
-                       {"20040102.txt", ""},          // empty: no plan
-                       {"20030101.txt", "x"},         // the same day a year before
-                       {"20041229.txt", "x"},         // and a year after
-                       {"2003122.txt", "x"}});        // a name View cannot make
+                       {{"20031231.txt", "a"},
+                        {"20040101.txt", "\r\n"},
+                        {"20040102.txt", ""},   // empty: no plan
+                        {"20030101.txt", "x"},  // the same day a year before
+                        {"20041229.txt", "x"},  // and a year after
+                        {"2003122.txt", "x"}}); // a name View cannot make
         QCOMPARE(f.Marks(), QStringLiteral("..○○..."));
         QCOMPARE(f.form->SGToDo->item(0, 0)->text(), QString());
         // The probe created nothing.
@@ -301,14 +306,18 @@ private slots:
         QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
 
-        struct TControl { QWidget *widget; QRect geometry; QString text; };
+        struct TControl {
+            QWidget *widget;
+            QRect geometry;
+            QString text;
+        };
         const QList<TControl> controls = {
-            {w.Label1, {289, 92, 13, 13}, "年"},           {w.Label2, {400, 92, 13, 13}, "月"},
-            {w.Label3, {464, 92, 13, 13}, "日"},           {w.MonthCalendar1, {24, 88, 162, 145}, {}},
-            {w.SGToDo, {48, 0, 408, 49}, {}},              {w.EditYear, {248, 88, 33, 20}, {}},
-            {w.ComboMonth, {324, 88, 65, 20}, {}},         {w.EditDate, {432, 88, 25, 20}, {}},
-            {w.ButtonView, {324, 120, 65, 25}, "表示"},    {w.ButtonDel, {432, 120, 65, 25}, "削除"},
-            {w.RichEdit1, {224, 152, 273, 81}, {}},        {w.ButtonRefresh, {324, 256, 65, 25}, "保存"},
+            {w.Label1, {289, 92, 13, 13}, "年"},        {w.Label2, {400, 92, 13, 13}, "月"},
+            {w.Label3, {464, 92, 13, 13}, "日"},        {w.MonthCalendar1, {24, 88, 162, 145}, {}},
+            {w.SGToDo, {48, 0, 408, 49}, {}},           {w.EditYear, {248, 88, 33, 20}, {}},
+            {w.ComboMonth, {324, 88, 65, 20}, {}},      {w.EditDate, {432, 88, 25, 20}, {}},
+            {w.ButtonView, {324, 120, 65, 25}, "表示"}, {w.ButtonDel, {432, 120, 65, 25}, "削除"},
+            {w.RichEdit1, {224, 152, 273, 81}, {}},     {w.ButtonRefresh, {324, 256, 65, 25}, "保存"},
             {w.Button5, {432, 256, 65, 25}, "終了"},
         };
         for (const TControl &c : controls) {
@@ -326,8 +335,8 @@ private slots:
         QCOMPARE(w.EditDate->maxLength(), 2);
 
         // Tab order, and each input named by its label for screen readers.
-        const QList<QWidget *> order = {w.MonthCalendar1, w.SGToDo,    w.EditYear,   w.ComboMonth,    w.EditDate,
-                                        w.ButtonView,     w.ButtonDel, w.RichEdit1,  w.ButtonRefresh, w.Button5};
+        const QList<QWidget *> order = {w.MonthCalendar1, w.SGToDo,    w.EditYear,  w.ComboMonth,    w.EditDate,
+                                        w.ButtonView,     w.ButtonDel, w.RichEdit1, w.ButtonRefresh, w.Button5};
         for (qsizetype i = 0; i + 1 < order.size(); ++i) {
             QWidget *next = order[i]->nextInFocusChain();
             while (next->focusPolicy() == Qt::NoFocus || !order.contains(next))
@@ -361,8 +370,8 @@ private slots:
         TFormFixture f(QDate(2003, 4, 28));
         TForm1 &w = *f.form;
         w.RichEdit1->setPlainText(QStringLiteral("予定"));
-        const QStringList order = {"MonthCalendar1", "SGToDo", "EditYear", "ComboMonth", "EditDate",
-                                   "ButtonView", "ButtonDel", "RichEdit1", "ButtonRefresh", "Button5"};
+        const QStringList order = {"MonthCalendar1", "SGToDo",    "EditYear",  "ComboMonth",    "EditDate",
+                                   "ButtonView",     "ButtonDel", "RichEdit1", "ButtonRefresh", "Button5"};
         w.MonthCalendar1->setFocus(Qt::TabFocusReason);
         QCOMPARE(FocusedControl(w), order.first());
         for (int round = 0; round < 2; ++round) {
@@ -394,8 +403,9 @@ private slots:
             names << name;
         }
         names.sort();
-        QCOMPARE(names, QStringList({"予定", "保存", "削除", "年", "年", "日", "日", "日付", "月", "月", "終了",
-                                     "表示", "週の予定"}));
+        QCOMPARE(names,
+                 QStringList(
+                     {"予定", "保存", "削除", "年", "年", "日", "日", "日付", "月", "月", "終了", "表示", "週の予定"}));
     }
 
     // Four digits of the year stand clear of the input's frame: the pixels just inside it hold nothing of the
@@ -410,8 +420,9 @@ private slots:
             const QColor base = f.form->EditYear->palette().color(QPalette::Base);
             for (const int x : {frame, image.width() - 1 - frame}) {
                 for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
-                    QVERIFY2(image.pixelColor(x, y) == base,
-                             qPrintable(QStringLiteral("%1 at (%2, %3) of %4").arg(year).arg(x).arg(y).arg(image.width())));
+                    QVERIFY2(
+                        image.pixelColor(x, y) == base,
+                        qPrintable(QStringLiteral("%1 at (%2, %3) of %4").arg(year).arg(x).arg(y).arg(image.width())));
             }
         }
     }

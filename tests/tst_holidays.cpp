@@ -17,7 +17,8 @@ QHash<QDate, TListed> ReadList(const QString &path, QString *error)
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         *error = QStringLiteral("cannot read the holiday list '%1'; the test holiday_list writes it (it needs the npm "
-                                "registry once): run ctest -R holiday").arg(path);
+                                "registry once): run ctest -R holiday")
+                     .arg(path);
         return {};
     }
     QHash<QDate, TListed> list;
@@ -102,8 +103,8 @@ private slots:
                              .arg(date.toString(Qt::ISODate), got, expected,
                                   listed == list.constEnd() ? QStringLiteral("no holiday") : listed->source);
         }
-        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 days differ:\n").arg(wrong.size())
-                                             + wrong.mid(0, 40).join(u'\n')));
+        QVERIFY2(wrong.isEmpty(),
+                 qPrintable(QStringLiteral("%1 days differ:\n").arg(wrong.size()) + wrong.mid(0, 40).join(u'\n')));
         // A list that lost its lines would pass the check above only if the module lost its holidays too.
         QVERIFY2(holidaysSeen > 1400, qPrintable(QString::number(holidaysSeen)));
     }

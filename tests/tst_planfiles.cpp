@@ -41,7 +41,7 @@ bool BecomeNobody()
 
 struct stat StatOf(const char *path)
 {
-    struct stat status{};
+    struct stat status {};
     lstat(path, &status);
     return status;
 }
@@ -89,6 +89,7 @@ private slots:
         QTest::addColumn<TLines>("lines");
         const auto Loaded = TLoadResult::Loaded;
         const auto Empty = TLoadResult::Empty;
+        // clang-format off
         QTest::newRow("empty file") << QByteArray() << Empty << TLines{};
         QTest::newRow("only CRs") << QByteArray("\r\r\r") << Empty << TLines{};
         QTest::newRow("CRs then SUB then text") << QByteArray("\r\x1a" "abc") << Empty << TLines{};
@@ -112,12 +113,14 @@ private slots:
         QTest::newRow("CP932 with 5C and 0D-free trail bytes")
             << QByteArray("\x97\x5C\x92\xE8\r\n\x95\x5C") << Loaded << TLines{"\x97\x5C\x92\xE8", "\x95\x5C"};
         QTest::newRow("long line is whole") << QByteArray(5000, 'x') + "\r\ny" << Loaded << TLines{QByteArray(5000, 'x'), "y"};
+        // clang-format on
         // Lines that straddle the 64 KiB read blocks, with a CR and a NUL right at the seam.
         const QByteArray big(64 * 1024 - 1, 'q');
         QTest::newRow("CR at block seam") << big + "\r\nz" << Loaded << TLines{big, "z"};
         QTest::newRow("NUL at block seam") << big + QByteArray("\0tail\nz", 7) << Loaded << TLines{big, "z"};
         QTest::newRow("SUB in second block") << big + "a\nb\x1a\n" << Loaded << TLines{big + "a", "b"};
-        QTest::newRow("line across three blocks") << QByteArray(200000, 'w') << Loaded << TLines{QByteArray(200000, 'w')};
+        QTest::newRow("line across three blocks")
+            << QByteArray(200000, 'w') << Loaded << TLines{QByteArray(200000, 'w')};
     }
     void load()
     {
@@ -201,8 +204,8 @@ private slots:
     void nextSaveRemovesUnfinishedSaves()
     {
         TScratchDir dir;
-        const QStringList others = {"20030405.txt.backup", "20030405.txt.0000abcd", "20030406.txt.0000abcd.planner-save",
-                                    "20030405.txt.abcd.planner-save"};
+        const QStringList others = {"20030405.txt.backup", "20030405.txt.0000abcd",
+                                    "20030406.txt.0000abcd.planner-save", "20030405.txt.abcd.planner-save"};
         for (const QString &name : others + QStringList{"20030405.txt.0000abcd.planner-save"})
             TScratchDir::Write(name, "x");
         QCOMPARE(StorePlanLines("20030405.txt", {"a"}), TStoreResult::Stored);
@@ -501,9 +504,10 @@ private slots:
         TScratchDir dir;
         TScratchDir::Write("20030405.txt", "old");
         QCOMPARE(chmod("20030405.txt", 0640), 0);
-        const QByteArray trace = Run("strace", {"-f", "-qq", "-o", "/dev/stdout", "-e",
-                                                "trace=open,openat,fchmod,fsync,rename,renameat,renameat2",
-                                                QCoreApplication::applicationFilePath(), "--store-in", dir.Path()});
+        const QByteArray trace =
+            Run("strace",
+                {"-f", "-qq", "-o", "/dev/stdout", "-e", "trace=open,openat,fchmod,fsync,rename,renameat,renameat2",
+                 QCoreApplication::applicationFilePath(), "--store-in", dir.Path()});
         QVERIFY2(!trace.startsWith('<'), trace.constData());
         QCOMPARE(TScratchDir::Read("20030405.txt"), QByteArray("traced"));
 
@@ -520,16 +524,18 @@ private slots:
                 fd = match.captured(1);
             ++found;
         }
-        QVERIFY2(found == steps.size(), qPrintable(QStringLiteral("found %1 of the %2 calls in:\n%3")
-                                                        .arg(found)
-                                                        .arg(steps.size())
-                                                        .arg(QString::fromUtf8(trace))));
+        QVERIFY2(found == steps.size(),
+                 qPrintable(QStringLiteral("found %1 of the %2 calls in:\n%3")
+                                .arg(found)
+                                .arg(steps.size())
+                                .arg(QString::fromUtf8(trace))));
     }
 
     // Names come from unchecked inputs; none of these may reach outside the current directory.
     void onlyBareNames_data()
     {
         QTest::addColumn<QByteArray>("name");
+        // clang-format off
         QTest::newRow("parent") << QByteArray("../x0405.txt");
         QTest::newRow("dot dot") << QByteArray("..");
         QTest::newRow("dot") << QByteArray(".");
@@ -539,6 +545,7 @@ private slots:
         QTest::newRow("NUL") << QByteArray("20\0" "030405.txt", 12);
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("invalid CP932") << QByteArray("\x80\x81.txt");
+        // clang-format on
     }
     void onlyBareNames()
     {
@@ -570,7 +577,8 @@ private slots:
     void kanjiWithBackslashByteIsABareName()
     {
         TScratchDir dir;
-        const QByteArray name("\x95\x5C\x83\x5C" "0405.txt");
+        const QByteArray name("\x95\x5C\x83\x5C"
+                              "0405.txt");
         QCOMPARE(StorePlanLines(name, {"a"}), TStoreResult::Stored);
         QCOMPARE(dir.Entries(), QStringList{QStringLiteral("表ソ0405.txt")});
         QVERIFY(PlanHasText(name));
@@ -609,6 +617,7 @@ private slots:
         const auto Utf8 = TPlanEncoding::Utf8;
         const auto Sjis = TPlanEncoding::Cp932;
         const QByteArray kaigi = "\xE4\xBC\x9A\xE8\xAD\xB0"; // 会議 in UTF-8
+        // clang-format off
         QTest::newRow("ASCII") << QByteArray("09:00 meeting") << Sjis << "09:00 meeting";
         QTest::newRow("CP932 Japanese") << QByteArray("09:00 \x89\xEF\x8B\x63") << Sjis << "09:00 会議";
         QTest::newRow("UTF-8 Japanese") << "09:00 " + kaigi << Utf8 << "09:00 会議";
@@ -631,6 +640,7 @@ private slots:
         QTest::newRow("after a SUB nothing counts") << kaigi + "\x1A\x89\xEF" << Utf8 << "会議";
         QTest::newRow("CR and NUL keep their rules") << QByteArray("\xE4\xBC\x9A\0x\r\n\xE8\xAD\xB0", 10) << Utf8
                                                       << "会\n議";
+        // clang-format on
         const QByteArray big(64 * 1024 - 1, 'a');
         QTest::newRow("character across two read blocks") << big + kaigi << Utf8 << QString(big) + "会議";
     }
@@ -657,17 +667,21 @@ private slots:
     void hashOfThePlansBytes()
     {
         TScratchDir dir;
-        const QByteArray bytes = "a\r\nb\x1A" "after";
+        const QByteArray bytes = "a\r\nb\x1A"
+                                 "after";
         const QByteArray sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
         TScratchDir::Write("20030404.txt", bytes);
         TLines got;
-        const TPlanRead read = ReadPlan("20030404.txt", [&got](QByteArrayView line) { got.append(line.toByteArray()); });
+        const TPlanRead read =
+            ReadPlan("20030404.txt", [&got](QByteArrayView line) { got.append(line.toByteArray()); });
         QCOMPARE(got, (TLines{"a", "b"}));
         QCOMPARE(read.hash, sha);
         QCOMPARE(PlanFileHash("20030404.txt"), std::optional<QByteArray>(sha));
 
         // A change after the SUB is no change of the plan's text, but it is a change of the file.
-        TScratchDir::Write("20030404.txt", "a\r\nb\x1A" "other");
+        TScratchDir::Write("20030404.txt",
+                           "a\r\nb\x1A"
+                           "other");
         QVERIFY(PlanFileHash("20030404.txt") != std::optional<QByteArray>(sha));
 
         QCOMPARE(StorePlanLines("20030405.txt", {"x", "y"}), TStoreResult::Stored);
@@ -691,6 +705,7 @@ private slots:
         QTest::addColumn<QString>("plan");
         QTest::addColumn<bool>("copy");
         const QString plan = "20261212.txt";
+        // clang-format off
         QTest::newRow("Syncthing") << "20261212.sync-conflict-20261212-152312-ZADSZNJ.txt" << plan << true;
         QTest::newRow("Nextcloud") << "20261212 (conflicted copy 2026-12-12 152312).txt" << plan << true;
         QTest::newRow("Dropbox") << "20261212 (name's conflicted copy 2026-12-12).txt" << plan << true;
@@ -718,6 +733,7 @@ private slots:
         QTest::newRow("something after it") << "20261212 (conflicted copy 2026-12-12 152312).txt.bak" << plan
                                             << false;
         QTest::newRow("full-width digits") << "20261212 (conflicted copy ２０２６-12-12 152312).txt" << plan << false;
+        // clang-format on
     }
     void conflictCopyNames()
     {
@@ -730,10 +746,9 @@ private slots:
     void conflictCopiesOfADay()
     {
         TScratchDir dir;
-        const QStringList copies{"20261212 (conflicted copy 2026-12-12 152312).txt",
-                                 "20261212 (name's conflicted copy 2026-12-12).txt",
-                                 "20261212.sync-conflict-20261212-152312-ZADSZNJ.txt",
-                                 "20261212.sync-conflict-20261213-080000-ABCDEF2.txt"};
+        const QStringList copies{
+            "20261212 (conflicted copy 2026-12-12 152312).txt", "20261212 (name's conflicted copy 2026-12-12).txt",
+            "20261212.sync-conflict-20261212-152312-ZADSZNJ.txt", "20261212.sync-conflict-20261213-080000-ABCDEF2.txt"};
         const QStringList others{"20261212.txt", "20261213.sync-conflict-20261212-152312-ZADSZNJ.txt",
                                  ".syncthing.20261212.txt.tmp", "~syncthing~20261212.txt.tmp"};
         for (const QString &name : copies + others)

@@ -1,5 +1,5 @@
-#include "PlanFiles.h"
 #include "ChildProcess.h"
+#include "PlanFiles.h"
 #include "ScratchDir.h"
 
 #include <QDir>
@@ -32,13 +32,15 @@ TLines Plan(char which, int count)
     TLines lines;
     for (int i = 0; i < count; ++i) {
         // 予定 (plan) in CP932, a letter for the plan and a line number
-        lines.append("\x97\x5C\x92\xE8 " + QByteArray(1, which) + " " + QByteArray::number(i)
-                     + QByteArray(40, which));
+        lines.append("\x97\x5C\x92\xE8 " + QByteArray(1, which) + " " + QByteArray::number(i) + QByteArray(40, which));
     }
     return lines;
 }
 
-QByteArray Joined(const TLines &lines) { return lines.join("\r\n"); }
+QByteArray Joined(const TLines &lines)
+{
+    return lines.join("\r\n");
+}
 
 // Kills and reaps the child when a check fails before the round has done so itself.
 class TChildGuard {
@@ -196,8 +198,7 @@ private slots:
             if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
                 return 12;
             const QByteArray block(4096, 'f');
-            while (filler.write(block) == block.size()) {
-            }
+            while (filler.write(block) == block.size()) {}
             filler.close();
 
             if (StorePlanLines(Name, newPlan) != TStoreResult::WriteFailed)
@@ -208,8 +209,8 @@ private slots:
             if (!old.open(QIODevice::ReadOnly) || old.readAll() != oldPlan)
                 return 15;
             old.close();
-            const QStringList entries = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                                         QDir::Name);
+            const QStringList entries =
+                QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
             if (entries != QStringList{QString::fromLatin1(Name), "filler"})
                 return 16;
 

@@ -142,7 +142,8 @@ private slots:
         QTest::addColumn<QString>("marks");
 
         QTest::newRow("a plan arrives as Syncthing writes it")
-            << TFiles{} << QStringList{"write .syncthing.20030406.txt.tmp new", "rename .syncthing.20030406.txt.tmp 20030406.txt"}
+            << TFiles{}
+            << QStringList{"write .syncthing.20030406.txt.tmp new", "rename .syncthing.20030406.txt.tmp 20030406.txt"}
             << "..○....";
         QTest::newRow("a plan replaced, by remove and rename, with an empty one")
             << TFiles{{"20030405.txt", "old"}}
@@ -151,12 +152,12 @@ private slots:
             << ".......";
         QTest::newRow("a plan removed") << TFiles{{"20030405.txt", "old"}} << QStringList{"remove 20030405.txt"}
                                         << ".......";
-        QTest::newRow("a plan emptied in place") << TFiles{{"20030405.txt", "old"}}
-                                                 << QStringList{"write 20030405.txt"} << ".......";
-        QTest::newRow("an empty file written in place") << TFiles{{"20030405.txt", ""}}
-                                                        << QStringList{"write 20030405.txt x"} << ".○.....";
-        QTest::newRow("a plan renamed to another day") << TFiles{{"20030405.txt", "p"}}
-                                                       << QStringList{"rename 20030405.txt 20030410.txt"} << "......○";
+        QTest::newRow("a plan emptied in place")
+            << TFiles{{"20030405.txt", "old"}} << QStringList{"write 20030405.txt"} << ".......";
+        QTest::newRow("an empty file written in place")
+            << TFiles{{"20030405.txt", ""}} << QStringList{"write 20030405.txt x"} << ".○.....";
+        QTest::newRow("a plan renamed to another day")
+            << TFiles{{"20030405.txt", "p"}} << QStringList{"rename 20030405.txt 20030410.txt"} << "......○";
     }
     void marksFollowTheFolder()
     {
@@ -177,7 +178,7 @@ private slots:
         QVERIFY(Quiet(f));
         QSignalSpy checks(Timer(f, "settle"), &QTimer::timeout);
         for (const char *step : {"write .syncthing.20030405.txt.tmp b", "remove 20030405.txt",
-                                    "rename .syncthing.20030405.txt.tmp 20030405.txt"})
+                                 "rename .syncthing.20030405.txt.tmp 20030405.txt"})
             Do(step);
         QTRY_VERIFY_WITH_TIMEOUT(checks.count() >= 1, Timeout);
         QCOMPARE(f.Marks(), QStringLiteral(".○....."));
@@ -195,7 +196,7 @@ private slots:
         QSignalSpy checks(settle, &QTimer::timeout);
         QSignalSpy cells(f.form->SGToDo->model(), &QAbstractItemModel::dataChanged);
         for (const char *step : {"write .syncthing.20030406.txt.tmp a", "remove 20030406.txt",
-                                    "rename .syncthing.20030406.txt.tmp 20030406.txt", "write 20030406.txt ab"})
+                                 "rename .syncthing.20030406.txt.tmp 20030406.txt", "write 20030406.txt ab"})
             Do(step);
         QTRY_VERIFY_WITH_TIMEOUT(settle->isActive(), Timeout);
         QCOMPARE(f.Marks(), QStringLiteral(".......")); // not before the changes settle
@@ -216,13 +217,14 @@ private slots:
         QSignalSpy checks(Timer(f, "settle"), &QTimer::timeout);
         QSignalSpy cells(f.form->SGToDo->model(), &QAbstractItemModel::dataChanged);
         for (const char *step : {"write .syncthing.20030406.txt.tmp x", "write ~syncthing~20030407.txt.tmp y",
-                                    "mkdir .stfolder", "mkdir .stversions", "remove .syncthing.20030406.txt.tmp"})
+                                 "mkdir .stfolder", "mkdir .stversions", "remove .syncthing.20030406.txt.tmp"})
             Do(step);
         QTRY_VERIFY_WITH_TIMEOUT(checks.count() >= 1, Timeout);
         QVERIFY(Quiet(f));
         QCOMPARE(cells.count(), 0);
         QCOMPARE(f.Marks(), QStringLiteral(".○....."));
-        QCOMPARE(f.dir.Entries(), (QStringList{".stfolder", ".stversions", "20030405.txt", "~syncthing~20030407.txt.tmp"}));
+        QCOMPARE(f.dir.Entries(),
+                 (QStringList{".stfolder", ".stversions", "20030405.txt", "~syncthing~20030407.txt.tmp"}));
         QCOMPARE(TScratchDir::Read("~syncthing~20030407.txt.tmp"), QByteArray("y"));
     }
 
@@ -278,7 +280,8 @@ private slots:
             << QDate(2003, 4, 5) << Apr4
             << QStringList{"金 4/4", "土 4/5", "日 4/6", "月 4/7", "火 4/8", "水 4/9", "木 4/10"} << "○......";
         QTest::newRow("into a new year") << QDate(2003, 12, 31) << QDate(2004, 1, 1)
-                                         << QStringList{"木 1/1", "金 1/2", "土 1/3", "日 1/4", "月 1/5", "火 1/6", "水 1/7"}
+                                         << QStringList{"木 1/1", "金 1/2", "土 1/3", "日 1/4",
+                                                        "月 1/5", "火 1/6", "水 1/7"}
                                          << ".......";
     }
     void stripFollowsTheDate()
@@ -354,6 +357,7 @@ private slots:
         QTest::addColumn<TChangeCase>("c");
         const int Keep = int(ui::TChoice::Safe);
         const int Overwrite = int(ui::TChoice::Risky);
+        // clang-format off
         const TChangeCase cases[] = {
             {.why = "viewed, changed: the default keeps both", .elsewhere = "new1", .asked = true,
              .fileAfter = "new1", .editorAfter = "mine\nnew1"},
@@ -377,6 +381,7 @@ private slots:
             {.why = "saved here, only its time changed", .seen = TSeen::Save, .elsewhere = "our1", .fileAfter = "mine"},
             {.why = "never read here", .seen = TSeen::Never, .elsewhere = "new1", .fileAfter = "mine"},
         };
+        // clang-format on
         for (const TChangeCase &c : cases)
             QTest::newRow(c.why) << c;
     }
@@ -420,6 +425,7 @@ private slots:
         QTest::addColumn<TChangeCase>("c");
         const int Keep = int(ui::TChoice::Safe);
         const int Delete = int(ui::TChoice::Risky);
+        // clang-format off
         const TChangeCase cases[] = {
             {.why = "viewed, changed: the default keeps it", .elsewhere = "new1", .asked = true, .fileAfter = "new1",
              .editorAfter = "mine\nnew1"},
@@ -433,6 +439,7 @@ private slots:
             {.why = "viewed, emptied elsewhere", .elsewhere = "", .fileAfter = "<missing>"},
             {.why = "never read here", .seen = TSeen::Never, .elsewhere = "new1", .fileAfter = "<missing>"},
         };
+        // clang-format on
         for (const TChangeCase &c : cases)
             QTest::newRow(c.why) << c;
     }
@@ -535,6 +542,7 @@ private slots:
         const QString nextcloud = "20030405 (conflicted copy 2003-04-05 152312).txt";
         const QString otherDay = "20030406 (name's conflicted copy 2003-04-06).txt";
         const QString both = ConflictText + nextcloud + "\n" + syncthing;
+        // clang-format off
         const TConflictCase cases[] = {
             {.why = "View", .before = {{"20030405.txt", "p"}, {syncthing, "q"}, {nextcloud, "r"}, {otherDay, "s"}},
              .messages = {both}, .editorAfter = "p"},
@@ -545,6 +553,7 @@ private slots:
             {.why = "only another day's copy", .before = {{"20030405.txt", "p"}, {otherDay, "s"}},
              .editorAfter = "p"},
         };
+        // clang-format on
         for (const TConflictCase &c : cases)
             QTest::newRow(c.why) << c;
     }
@@ -574,6 +583,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QByteArray>("saved"); // after a line "add" was added; unchanged when refused
         QTest::addColumn<QStringList>("messages");
+        // clang-format off
         QTest::newRow("UTF-8 Japanese") << "09:00 " + Kaigi << "09:00 会議"
                                         << QByteArray("09:00 \x89\xEF\x8B\x63\r\nadd") << QStringList{};
         QTest::newRow("a byte order mark") << QByteArray("\xEF\xBB\xBF" "memo") << "memo" << QByteArray("memo\r\nadd")
@@ -583,6 +593,7 @@ private slots:
         QTest::newRow("a character CP932 lacks") << "\xF0\x9F\x98\x80 " + Kaigi << "😀 会議"
                                                  << "\xF0\x9F\x98\x80 " + Kaigi
                                                  << QStringList{"保存できない文字が含まれています"};
+        // clang-format on
     }
     void utf8PlansReadAsText()
     {

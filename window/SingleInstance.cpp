@@ -28,8 +28,8 @@ QString TSingleInstance::SocketPath(const QString &folder, const QString &runtim
 {
     const QFileInfo info(folder);
     const QString canonical = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
-    const QString runtime = runtimeDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-                                                 : runtimeDir;
+    const QString runtime =
+        runtimeDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : runtimeDir;
     if (runtime.isEmpty())
         return QString();
     // 32 hex digits keep the path well inside the 108 bytes a local socket's name may have.

@@ -29,16 +29,14 @@ constexpr int RecheckMs = 60 * 1000;
 // would not do: monotonic timers stand still while the machine sleeps.
 constexpr int DateCheckMs = 5 * 1000;
 
-const TChangedElsewhere SaveQuestion{
-    "この日の予定はほかの場所で変更されています。\n"
-    "「両方残す」: 保存をやめ、ほかの場所の予定を編集中の予定の下に加えます。\n"
-    "「上書き保存」: ほかの場所の変更を消して保存します。",
-    "両方残す", "上書き保存"};
-const TChangedElsewhere DeleteQuestion{
-    "この日の予定はほかの場所で変更されています。\n"
-    "「削除しない」: 削除をやめ、ほかの場所の予定を編集中の予定の下に加えます。\n"
-    "「削除」: ほかの場所の変更ごと削除します。",
-    "削除しない", "削除"};
+const TChangedElsewhere SaveQuestion{"この日の予定はほかの場所で変更されています。\n"
+                                     "「両方残す」: 保存をやめ、ほかの場所の予定を編集中の予定の下に加えます。\n"
+                                     "「上書き保存」: ほかの場所の変更を消して保存します。",
+                                     "両方残す", "上書き保存"};
+const TChangedElsewhere DeleteQuestion{"この日の予定はほかの場所で変更されています。\n"
+                                       "「削除しない」: 削除をやめ、ほかの場所の予定を編集中の予定の下に加えます。\n"
+                                       "「削除」: ほかの場所の変更ごと削除します。",
+                                       "削除しない", "削除"};
 
 // Indexed by day of the week, Sunday 1 to Saturday 7.
 const QString DayNames[8] = {{}, "日", "月", "火", "水", "木", "金", "土"};
@@ -130,8 +128,9 @@ void SetWeekdayColour(QCalendarWidget *calendar, Qt::DayOfWeek day, const QColor
 } // namespace
 
 TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : QWidget(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                  | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       StartDate(clock()),
       clock_(std::move(clock))
 {
@@ -143,7 +142,8 @@ TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
     ConnectHandlers();
 }
 
-TForm1::TForm1(QDate today, QWidget *parent) : TForm1([today] { return today; }, parent) {}
+TForm1::TForm1(QDate today, QWidget *parent) : TForm1([today] { return today; }, parent)
+{}
 
 TForm1::~TForm1() = default;
 

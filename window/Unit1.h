@@ -35,8 +35,8 @@ public:
     ~TForm1() override;
 
     TTrayIcon *TrayIcon1;
-    QDate StartDate;       // the strip's first day: today, as the clock last told it
-    QByteArray FileName;   // the plan file a View found empty, to be written by the next Save; else empty
+    QDate StartDate;     // the strip's first day: today, as the clock last told it
+    QByteArray FileName; // the plan file a View found empty, to be written by the next Save; else empty
 
     void ButtonViewClick();
     void OnRefreshClicked();
@@ -78,9 +78,9 @@ private:
 
     bool KeepsChangeMadeElsewhere(const QByteArray &name, const TChangedElsewhere &question);
 
-    bool lookReady_ = false; // the controls exist and have their fonts: the theme can be followed
+    bool lookReady_ = false;     // the controls exist and have their fonts: the theme can be followed
     bool themeFollowed_ = false; // the colours of a theme were set before
-    QColor holidayColour_;   // Sundays' and holidays' numbers and labels, readable under the theme
+    QColor holidayColour_;       // Sundays' and holidays' numbers and labels, readable under the theme
 
     std::function<QDate()> clock_;
     // The plan file this window last read or wrote, and a hash of the bytes it saw there (empty: it saw the
