@@ -3,10 +3,12 @@
 #include "Cp932.h"
 #include "PlanFileSystem.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cstring>
 #include <optional>
@@ -184,6 +186,104 @@ TTarget findTarget(const QString &path, QString &target, fs::TStatus &status)
     return TTarget::Existing;
 }
 
+constexpr QCryptographicHash::Algorithm HashAlgorithm = QCryptographicHash::Sha256;
+
+// Follows the content block by block and decides its encoding at the end (see PlanEncoding): a plan is read
+// once, however large.
+class TEncodingGuess {
+public:
+    void Feed(QByteArrayView bytes)
+    {
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            if (position_ < 3)
+                bom_ = bom_ && b == static_cast<unsigned char>("\xEF\xBB\xBF"[position_]);
+            ++position_;
+            if (!valid_) {
+                if (position_ >= 3)
+                    return;
+                continue;
+            }
+            FeedUtf8(b);
+        }
+    }
+
+    TPlanEncoding Result() const
+    {
+        const bool hasBom = bom_ && position_ >= 3;
+        return hasBom || (valid_ && due_ == 0 && wide_) ? TPlanEncoding::Utf8 : TPlanEncoding::Cp932;
+    }
+
+private:
+    // UTF-8 as Unicode defines it: no overlong forms, no surrogates, nothing above U+10FFFF.
+    void FeedUtf8(unsigned char b)
+    {
+        if (due_ > 0) {
+            if (b < low_ || b > high_) {
+                valid_ = false;
+                return;
+            }
+            --due_;
+            low_ = 0x80;
+            high_ = 0xBF;
+            return;
+        }
+        if (b < 0x80)
+            return;
+        if (b >= 0xC2 && b <= 0xDF) {
+            due_ = 1;
+            return;
+        }
+        if (b >= 0xE0 && b <= 0xF4) {
+            wide_ = true;
+            due_ = b >= 0xF0 ? 3 : 2;
+            if (b == 0xE0)
+                low_ = 0xA0;
+            else if (b == 0xED)
+                high_ = 0x9F;
+            else if (b == 0xF0)
+                low_ = 0x90;
+            else if (b == 0xF4)
+                high_ = 0x8F;
+            return;
+        }
+        valid_ = false;
+    }
+
+    qint64 position_ = 0;
+    bool bom_ = true;    // the bytes so far are the start of a byte order mark
+    bool valid_ = true;  // the bytes so far are valid UTF-8
+    bool wide_ = false;  // a character of three or more bytes was seen
+    int due_ = 0;        // continuation bytes the current character still needs
+    unsigned char low_ = 0x80;  // the range of its next continuation byte
+    unsigned char high_ = 0xBF;
+};
+
+// The file's bytes for a plan of these lines.
+QByteArray JoinLines(const QList<QByteArray> &lines)
+{
+    QByteArray content;
+    qsizetype size = 0;
+    for (const QByteArray &line : lines)
+        size += line.size() + 2;
+    content.reserve(size);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            content.append("\r\n");
+        content.append(lines[i]);
+    }
+    return content;
+}
+
+// Splits a plan name into what sync tools keep in front of their mark and the extension they keep after it.
+std::pair<QString, QString> SplitExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {name, QString()};
+    return {name.left(dot), name.mid(dot)};
+}
+
 } // namespace
 
 QByteArray PlanFileName(QDate date)
@@ -212,11 +312,11 @@ bool PlanHasText(QByteArrayView name)
 
 // Here, in a save and in a delete, a file that nobody may write to is one the user meant to keep as it is:
 // it is refused even to root, who may open and delete anything.
-TLoadResult LoadPlanLines(QByteArrayView name, const std::function<void(QByteArrayView line)> &onLine)
+TPlanRead ReadPlan(QByteArrayView name, const std::function<void(QByteArrayView line)> &onLine)
 {
     const std::optional<QString> path = bareName(name);
     if (!path)
-        return TLoadResult::CannotOpen;
+        return {};
     // Read and write, as a plan being read is one the user may save again. A missing file is created
     // empty, but never through a dangling link under the name.
     QFile file;
@@ -235,28 +335,125 @@ TLoadResult LoadPlanLines(QByteArrayView name, const std::function<void(QByteArr
         break;
     }
     if (!opened || status.readOnly || status.size > PlanSizeLimit)
-        return TLoadResult::CannotOpen;
+        return {};
 
     LineReader reader(onLine);
+    TEncodingGuess encoding;
+    QCryptographicHash hash(HashAlgorithm);
     QByteArray block(BlockSize, Qt::Uninitialized);
     qint64 total = 0;
+    bool inContent = true;
     for (;;) {
         const qint64 got = file.read(block.data(), BlockSize);
         if (got < 0)
-            return TLoadResult::CannotOpen;
+            return {};
         // The file grew while it was read: the lines handed over so far are to be dropped by the caller.
         total += got;
         if (total > PlanSizeLimit)
-            return TLoadResult::CannotOpen;
-        if (got == 0 || !reader.feed(QByteArrayView(block.constData(), got)))
+            return {};
+        if (got == 0)
             break;
+        const QByteArrayView bytes(block.constData(), got);
+        hash.addData(bytes);
+        // After a SUB the bytes are no content, but they are the file's: a change there is a change too.
+        if (inContent) {
+            const qsizetype sub = bytes.indexOf('\x1A');
+            encoding.Feed(sub < 0 ? bytes : bytes.first(sub));
+            inContent = reader.feed(bytes);
+        }
     }
-    return reader.finish();
+    return {reader.finish(), encoding.Result(), hash.result()};
+}
+
+TLoadResult LoadPlanLines(QByteArrayView name, const std::function<void(QByteArrayView line)> &onLine)
+{
+    return ReadPlan(name, onLine).result;
 }
 
 TLoadResult LoadPlanLines(QByteArrayView name, QList<QByteArray> &lines)
 {
     return LoadPlanLines(name, [&lines](QByteArrayView line) { lines.append(line.toByteArray()); });
+}
+
+TPlanEncoding PlanEncoding(QByteArrayView content)
+{
+    TEncodingGuess guess;
+    guess.Feed(content);
+    return guess.Result();
+}
+
+QString DecodePlanText(QByteArrayView lines, TPlanEncoding encoding)
+{
+    if (encoding == TPlanEncoding::Cp932)
+        return Cp932::decode(lines);
+    if (lines.startsWith("\xEF\xBB\xBF"))
+        lines = lines.sliced(3);
+    return QString::fromUtf8(lines);
+}
+
+std::optional<QByteArray> PlanFileHash(QByteArrayView name)
+{
+    const std::optional<QString> path = bareName(name);
+    if (!path)
+        return std::nullopt;
+    QFile file;
+    fs::TStatus status;
+    if (fs::openExisting(*path, QIODevice::ReadOnly, file, status) != fs::TOpened::Opened)
+        return std::nullopt;
+    if (status.size > PlanSizeLimit)
+        return QByteArray("too large");
+    QCryptographicHash hash(HashAlgorithm);
+    QByteArray block(BlockSize, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 got = file.read(block.data(), BlockSize);
+        if (got < 0)
+            return std::nullopt;
+        total += got;
+        if (total > PlanSizeLimit)
+            return QByteArray("too large");
+        if (got == 0)
+            return hash.result();
+        hash.addData(QByteArrayView(block.constData(), got));
+    }
+}
+
+QByteArray PlanLinesHash(const QList<QByteArray> &lines)
+{
+    return QCryptographicHash::hash(JoinLines(lines), HashAlgorithm);
+}
+
+bool IsConflictCopy(const QString &fileName, const QString &planName)
+{
+    const auto [base, extension] = SplitExtension(planName);
+    if (base.isEmpty())
+        return false;
+    // The three tools' own forms, with their own digits: Syncthing adds the date, the time and the first
+    // seven characters of the device's id (base32) before the extension; Nextcloud and Dropbox add a
+    // bracketed note after a space.
+    static const QString forms = QStringLiteral(
+        "(?:\\.sync-conflict-[0-9]{8}-[0-9]{6}-[A-Z2-7]{7}"
+        "| \\(conflicted copy [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{6}\\)"
+        "| \\([^/\\n]+'s conflicted copy [0-9]{4}-[0-9]{2}-[0-9]{2}\\))");
+    const QRegularExpression pattern(u'^' + QRegularExpression::escape(base) + forms
+                                     + QRegularExpression::escape(extension) + u'$');
+    return pattern.match(fileName).hasMatch();
+}
+
+QStringList ConflictCopies(QByteArrayView planName)
+{
+    const std::optional<QString> name = bareName(planName);
+    if (!name)
+        return {};
+    const QString base = SplitExtension(*name).first;
+    QStringList copies;
+    const QStringList entries = QDir::current().entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        if (entry.startsWith(base) && entry != *name && IsConflictCopy(entry, *name))
+            copies.append(entry);
+    }
+    copies.sort();
+    return copies;
 }
 
 TStoreResult StorePlanLines(QByteArrayView name, const QList<QByteArray> &lines)
@@ -274,16 +471,7 @@ TStoreResult StorePlanLines(QByteArrayView name, const QList<QByteArray> &lines)
     if (replacing && (old.readOnly || !fs::mayWrite(target)))
         return TStoreResult::CannotOpen;
 
-    QByteArray content;
-    qsizetype size = 0;
-    for (const QByteArray &line : lines)
-        size += line.size() + 2;
-    content.reserve(size);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            content.append("\r\n");
-        content.append(lines[i]);
-    }
+    const QByteArray content = JoinLines(lines);
 
     // Unbuffered, so that a short write (disk full, file size limit) shows in write()'s count; the close
     // is checked too, as on some file systems a late write error shows only there.

@@ -16,8 +16,11 @@
 #include <QByteArrayView>
 #include <QDate>
 #include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // Far above any plan (the benchmarks load one of 50 MiB). A larger file is refused before it is read, and one
 // that grows past it while it is read is refused there: a stray huge file costs neither time nor memory.
@@ -45,6 +48,46 @@ TLoadResult LoadPlanLines(QByteArrayView name, const std::function<void(QByteArr
 
 // Convenience for callers that want the lines as a list; appends to lines.
 TLoadResult LoadPlanLines(QByteArrayView name, QList<QByteArray> &lines);
+
+// How a plan's bytes are text. Plans are CP932, but editors on Windows and Linux save new files as UTF-8.
+enum class TPlanEncoding { Cp932, Utf8 };
+
+// Decided over the whole content (the bytes before a SUB): UTF-8 when it starts with a UTF-8 byte order
+// mark, or when it is valid UTF-8 and holds a character of three or more bytes (any Japanese text does).
+// Everything else is CP932: CP932 Japanese text is never valid UTF-8, but a few half-width katakana can be
+// ("ﾃｽ" is C3 BD), and those must stay katakana.
+TPlanEncoding PlanEncoding(QByteArrayView content);
+
+// Lines as delivered by one load, joined by LF, as text; a UTF-8 byte order mark is dropped.
+QString DecodePlanText(QByteArrayView lines, TPlanEncoding encoding);
+
+// What one load found besides the lines.
+struct TPlanRead {
+    TLoadResult result = TLoadResult::CannotOpen;
+    TPlanEncoding encoding = TPlanEncoding::Cp932;
+    // SHA-256 of every byte of the file as this very read saw them (also those after a SUB); empty when the
+    // file could not be read. Taken in the same read as the lines, so that it is the hash of what was shown.
+    QByteArray hash;
+};
+
+// LoadPlanLines, telling also the content's encoding and hash.
+TPlanRead ReadPlan(QByteArrayView name, const std::function<void(QByteArrayView line)> &onLine);
+
+// The hash ReadPlan gives for the file as it is now, without creating it; nullopt when there is no plan file
+// under the name or it cannot be read. A file too large to be a plan gives a value no read ever gives.
+std::optional<QByteArray> PlanFileHash(QByteArrayView name);
+
+// The hash ReadPlan gives once StorePlanLines has stored these lines.
+QByteArray PlanLinesHash(const QList<QByteArray> &lines);
+
+// Whether fileName is a copy that a sync tool left beside the plan file planName after two machines changed
+// it at once: base.sync-conflict-20261212-152312-ZADSZNJ.txt, "base (conflicted copy 2026-12-12 152312).txt"
+// or "base (name's conflicted copy 2026-12-12).txt" for the plan base.txt.
+bool IsConflictCopy(const QString &fileName, const QString &planName);
+
+// The names of the plan's conflict copies in the current directory, sorted. They are only named here:
+// nothing opens, changes or removes them.
+QStringList ConflictCopies(QByteArrayView planName);
 
 // Replaces the file's content with the lines joined by CR LF (no line break after the last one).
 // The new content is written to a file beside it and moved over it only once every byte is written and on

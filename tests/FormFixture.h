@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using Files = QMap<QString, QByteArray>;
@@ -18,12 +19,14 @@ using Dialogs = QList<ui::TShownDialog>;
 
 class FormFixture {
 public:
-    explicit FormFixture(QDate today, const Files &files = {})
+    explicit FormFixture(QDate today, const Files &files = {}) : FormFixture([today] { return today; }, files) {}
+    // A window whose clock the test moves on.
+    explicit FormFixture(std::function<QDate()> clock, const Files &files = {})
     {
         for (auto it = files.begin(); it != files.end(); ++it)
             ScratchDir::write(it.key(), it.value());
         ui::SetDialogSink([this](const ui::TShownDialog &d) { dialogs.append(d); });
-        form = std::make_unique<TForm1>(today);
+        form = std::make_unique<TForm1>(std::move(clock));
         form->show();
         form->activateWindow();
         requireForFixture(QTest::qWaitForWindowActive(form.get()), "the window did not become active");

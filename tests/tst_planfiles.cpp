@@ -2,6 +2,9 @@
 #include "ChildProcess.h"
 #include "ScratchDir.h"
 
+#include "Cp932.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -23,6 +26,7 @@
 
 using Lines = QList<QByteArray>;
 Q_DECLARE_METATYPE(TLoadResult)
+Q_DECLARE_METATYPE(TPlanEncoding)
 
 namespace {
 
@@ -596,6 +600,154 @@ private slots:
         QCOMPARE(code, 0);
         QCOMPARE(ScratchDir::read("20030405.txt"), QByteArray("old plan"));
         QCOMPARE(dir.entries(), QStringList{"20030405.txt"});
+    }
+
+    // The whole content decides how a plan is text; what editors save as UTF-8 reads as its text, and
+    // every CP932 plan reads as it always did.
+    void encoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<TPlanEncoding>("encoding");
+        QTest::addColumn<QString>("text");
+        const auto Utf8 = TPlanEncoding::Utf8;
+        const auto Sjis = TPlanEncoding::Cp932;
+        const QByteArray kaigi = "\xE4\xBC\x9A\xE8\xAD\xB0"; // 会議 in UTF-8
+        QTest::newRow("ASCII") << QByteArray("09:00 meeting") << Sjis << "09:00 meeting";
+        QTest::newRow("CP932 Japanese") << QByteArray("09:00 \x89\xEF\x8B\x63") << Sjis << "09:00 会議";
+        QTest::newRow("UTF-8 Japanese") << "09:00 " + kaigi << Utf8 << "09:00 会議";
+        QTest::newRow("CP932 half-width katakana that is valid UTF-8") << QByteArray("\xC3\xBD") << Sjis << "ﾃｽ";
+        QTest::newRow("UTF-8 of two-byte characters only") << QByteArray("caf\xC3\xA9") << Sjis << "cafﾃｩ";
+        QTest::newRow("byte order mark and ASCII") << QByteArray("\xEF\xBB\xBF" "abc") << Utf8 << "abc";
+        QTest::newRow("byte order mark alone") << QByteArray("\xEF\xBB\xBF") << Utf8 << "";
+        QTest::newRow("byte order mark before bytes that are no UTF-8")
+            << QByteArray("\xEF\xBB\xBF" "a\x89") << Utf8 << "a\uFFFD";
+        QTest::newRow("Japanese on a later line decides for the whole file")
+            << "a\r\nb\r\n" + kaigi << Utf8 << "a\nb\n会議";
+        QTest::newRow("one CP932 line makes it all CP932")
+            << kaigi + "\r\n\x89\xEF" << Sjis << "莨夊ｭｰ\n会";
+        QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80") << Utf8 << "😀";
+        QTest::newRow("overlong form") << QByteArray("\xE0\x80\x80") << Sjis << Cp932::decode("\xE0\x80\x80");
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << Sjis << Cp932::decode("\xED\xA0\x80");
+        QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << Sjis
+                                        << Cp932::decode("\xF4\x90\x80\x80");
+        QTest::newRow("character cut short at the end") << QByteArray("\xE4\xBC") << Sjis << Cp932::decode("\xE4\xBC");
+        QTest::newRow("after a SUB nothing counts") << kaigi + "\x1A\x89\xEF" << Utf8 << "会議";
+        QTest::newRow("CR and NUL keep their rules") << QByteArray("\xE4\xBC\x9A\0x\r\n\xE8\xAD\xB0", 10) << Utf8
+                                                      << "会\n議";
+        const QByteArray big(64 * 1024 - 1, 'a');
+        QTest::newRow("character across two read blocks") << big + kaigi << Utf8 << QString(big) + "会議";
+    }
+    void encoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(TPlanEncoding, encoding);
+        QFETCH(QString, text);
+        const qsizetype sub = bytes.indexOf('\x1A'); // the content ends there
+        QCOMPARE(PlanEncoding(sub < 0 ? bytes : bytes.left(sub)), encoding);
+        ScratchDir dir;
+        ScratchDir::write("20030404.txt", bytes);
+        QByteArray lines;
+        const TPlanRead read = ReadPlan("20030404.txt", [&lines](QByteArrayView line) {
+            lines.append(lines.isEmpty() ? QByteArray() : "\n").append(line);
+        });
+        QCOMPARE(read.result, TLoadResult::Loaded);
+        QCOMPARE(read.encoding, encoding);
+        QCOMPARE(DecodePlanText(lines, read.encoding), text);
+    }
+
+    // The hash is of every byte the read saw, so that any change elsewhere shows; it is the same whether the
+    // plan was read, stored or only hashed.
+    void hashOfThePlansBytes()
+    {
+        ScratchDir dir;
+        const QByteArray bytes = "a\r\nb\x1A" "after";
+        const QByteArray sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        ScratchDir::write("20030404.txt", bytes);
+        Lines got;
+        const TPlanRead read = ReadPlan("20030404.txt", [&got](QByteArrayView line) { got.append(line.toByteArray()); });
+        QCOMPARE(got, (Lines{"a", "b"}));
+        QCOMPARE(read.hash, sha);
+        QCOMPARE(PlanFileHash("20030404.txt"), std::optional<QByteArray>(sha));
+
+        // A change after the SUB is no change of the plan's text, but it is a change of the file.
+        ScratchDir::write("20030404.txt", "a\r\nb\x1A" "other");
+        QVERIFY(PlanFileHash("20030404.txt") != std::optional<QByteArray>(sha));
+
+        QCOMPARE(StorePlanLines("20030405.txt", {"x", "y"}), TStoreResult::Stored);
+        QCOMPARE(PlanFileHash("20030405.txt"), std::optional<QByteArray>(PlanLinesHash({"x", "y"})));
+        QCOMPARE(ReadPlan("20030405.txt", [](QByteArrayView) {}).hash, PlanLinesHash({"x", "y"}));
+
+        // Hashing never creates; a read that creates hashes the empty file it made.
+        QCOMPARE(PlanFileHash("20030406.txt"), std::nullopt);
+        QCOMPARE(PlanFileHash("../20030406.txt"), std::nullopt);
+        QVERIFY(!QFile::exists("20030406.txt"));
+        const TPlanRead created = ReadPlan("20030406.txt", [](QByteArrayView) {});
+        QCOMPARE(created.result, TLoadResult::Empty);
+        QCOMPARE(created.hash, QCryptographicHash::hash({}, QCryptographicHash::Sha256));
+        QCOMPARE(ReadPlan("../x.txt", [](QByteArrayView) {}).hash, QByteArray());
+    }
+
+    // Which names are another version of which day, as Syncthing, Nextcloud and Dropbox name them.
+    void conflictCopyNames_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("plan");
+        QTest::addColumn<bool>("copy");
+        const QString plan = "20261212.txt";
+        QTest::newRow("Syncthing") << "20261212.sync-conflict-20261212-152312-ZADSZNJ.txt" << plan << true;
+        QTest::newRow("Nextcloud") << "20261212 (conflicted copy 2026-12-12 152312).txt" << plan << true;
+        QTest::newRow("Dropbox") << "20261212 (name's conflicted copy 2026-12-12).txt" << plan << true;
+        QTest::newRow("Dropbox, a full name") << "20261212 (Taro Yamada's conflicted copy 2026-12-13).txt" << plan
+                                              << true;
+        QTest::newRow("the plan itself") << plan << plan << false;
+        QTest::newRow("another day's copy") << "20261213.sync-conflict-20261212-152312-ZADSZNJ.txt" << plan << false;
+        QTest::newRow("a longer day's copy")
+            << "20261212.sync-conflict-20261212-152312-ZADSZNJ.txt" << "2026121.txt" << false;
+        QTest::newRow("Syncthing's temporary file") << ".syncthing.20261212.txt.tmp" << plan << false;
+        QTest::newRow("Syncthing's temporary file on Windows") << "~syncthing~20261212.txt.tmp" << plan << false;
+        QTest::newRow("device id in lower case") << "20261212.sync-conflict-20261212-152312-zadsznj.txt" << plan
+                                                 << false;
+        QTest::newRow("device id too short") << "20261212.sync-conflict-20261212-152312-ZADSZN.txt" << plan << false;
+        QTest::newRow("device id outside base32") << "20261212.sync-conflict-20261212-152312-ZADSZN1.txt" << plan
+                                                  << false;
+        QTest::newRow("time missing") << "20261212.sync-conflict-20261212-ZADSZNJ.txt" << plan << false;
+        QTest::newRow("extension missing") << "20261212.sync-conflict-20261212-152312-ZADSZNJ" << plan << false;
+        QTest::newRow("extension after the plan's") << "20261212.txt.sync-conflict-20261212-152312-ZADSZNJ" << plan
+                                                    << false;
+        QTest::newRow("Nextcloud without a time") << "20261212 (conflicted copy 2026-12-12).txt" << plan << false;
+        QTest::newRow("Dropbox without a name") << "20261212 ('s conflicted copy 2026-12-12).txt" << plan << false;
+        QTest::newRow("Dropbox with a time") << "20261212 (name's conflicted copy 2026-12-12 152312).txt" << plan
+                                             << false;
+        QTest::newRow("something after it") << "20261212 (conflicted copy 2026-12-12 152312).txt.bak" << plan
+                                            << false;
+        QTest::newRow("full-width digits") << "20261212 (conflicted copy ２０２６-12-12 152312).txt" << plan << false;
+    }
+    void conflictCopyNames()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, plan);
+        QTEST(IsConflictCopy(fileName, plan), "copy");
+    }
+
+    // The copies of one day are named, sorted, and left exactly as they are.
+    void conflictCopiesOfADay()
+    {
+        ScratchDir dir;
+        const QStringList copies{"20261212 (conflicted copy 2026-12-12 152312).txt",
+                                 "20261212 (name's conflicted copy 2026-12-12).txt",
+                                 "20261212.sync-conflict-20261212-152312-ZADSZNJ.txt",
+                                 "20261212.sync-conflict-20261213-080000-ABCDEF2.txt"};
+        const QStringList others{"20261212.txt", "20261213.sync-conflict-20261212-152312-ZADSZNJ.txt",
+                                 ".syncthing.20261212.txt.tmp", "~syncthing~20261212.txt.tmp"};
+        for (const QString &name : copies + others)
+            ScratchDir::write(name, name.toUtf8());
+        QVERIFY(QDir().mkdir("20261212.sync-conflict-20261214-080000-ABCDEF2.txt")); // a folder is no copy
+        QVERIFY(QDir().mkdir(".stversions"));
+        QCOMPARE(ConflictCopies("20261212.txt"), copies);
+        QCOMPARE(ConflictCopies("20261211.txt"), QStringList{});
+        QCOMPARE(ConflictCopies("../20261212.txt"), QStringList{});
+        for (const QString &name : copies + others)
+            QCOMPARE(ScratchDir::read(name), name.toUtf8());
     }
 
     // A directory the user cannot write: nothing can be stored or removed, and nothing changes. Root would

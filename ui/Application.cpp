@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <stdexcept>
 
@@ -13,10 +14,16 @@ std::function<void(const ui::TShownDialog &)> &sink()
     return s;
 }
 
+std::function<ui::TChoice(const ui::TShownDialog &)> &answer()
+{
+    static std::function<ui::TChoice(const ui::TShownDialog &)> a;
+    return a;
+}
+
 void show(ui::TShownDialog::Kind kind, const QString &caption, const QString &text, QWidget *owner)
 {
     if (sink()) {
-        sink()({kind, caption, text});
+        sink()({kind, caption, text, {}});
         return;
     }
     const QMessageBox::Icon icon = kind == ui::TShownDialog::Kind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
@@ -62,9 +69,33 @@ void ShowException(const std::exception &error)
     show(TShownDialog::Kind::Error, Title(), QString::fromLocal8Bit(error.what()), QApplication::activeWindow());
 }
 
+TChoice Ask(const QString &text, const QString &safeButton, const QString &riskyButton)
+{
+    if (sink()) {
+        const TShownDialog question{TShownDialog::Kind::Question, Title(), text, {safeButton, riskyButton}};
+        sink()(question);
+        return answer() ? answer()(question) : TChoice::Safe;
+    }
+    QMessageBox box(QMessageBox::Warning, Title(), text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton *safe = box.addButton(safeButton, QMessageBox::RejectRole);
+    QPushButton *risky = box.addButton(riskyButton, QMessageBox::DestructiveRole);
+    for (QPushButton *button : {safe, risky})
+        button->setAccessibleName(button->text());
+    box.setDefaultButton(safe);
+    box.setEscapeButton(safe);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    return box.clickedButton() == risky ? TChoice::Risky : TChoice::Safe;
+}
+
 void SetDialogSink(std::function<void(const TShownDialog &)> s)
 {
     sink() = std::move(s);
+}
+
+void SetQuestionAnswer(std::function<TChoice(const TShownDialog &)> a)
+{
+    answer() = std::move(a);
 }
 
 void Guard(const std::function<void()> &handler) noexcept

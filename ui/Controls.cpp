@@ -55,11 +55,11 @@ std::function<void(QByteArrayView)> TLineBatch::Collector()
     };
 }
 
-void TLineBatch::AppendTo(QPlainTextEdit *editor) const
+void TLineBatch::AppendTo(QPlainTextEdit *editor, TPlanEncoding encoding) const
 {
     if (!any_)
         return;
-    const QString text = Cp932::decode(bytes_);
+    const QString text = DecodePlanText(bytes_, encoding);
     if (editor->document()->isEmpty())
         editor->setPlainText(text);
     else

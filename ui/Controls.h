@@ -4,6 +4,8 @@
 // selection is index -1 with the empty text, an editor made of lines, and a grid addressed by (column, row)
 // whose row 0 is the fixed header.
 
+#include "PlanFiles.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -36,7 +38,7 @@ std::optional<QList<QByteArray>> LinesOf(const QPlainTextEdit *editor);
 class TLineBatch {
 public:
     std::function<void(QByteArrayView)> Collector();
-    void AppendTo(QPlainTextEdit *editor) const;
+    void AppendTo(QPlainTextEdit *editor, TPlanEncoding encoding = TPlanEncoding::Cp932) const;
 
 private:
     QByteArray bytes_;

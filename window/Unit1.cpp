@@ -6,6 +6,7 @@
 #include "TrayIcon.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 
 TForm1 *Form1 = nullptr;
@@ -13,6 +14,36 @@ TForm1 *Form1 = nullptr;
 namespace {
 
 const QString Mark = QStringLiteral("○");
+
+// Long enough for a sync tool's remove, rename and time stamp of one file to arrive as one change.
+constexpr int SettleMs = 300;
+// A network share tells nothing of changes made elsewhere.
+constexpr int RecheckMs = 60 * 1000;
+// Asking the clock is cheap, but the planner must not wake often while idle. A timer to midnight alone
+// would not do: monotonic timers stand still while the machine sleeps.
+constexpr int DateCheckMs = 5 * 1000;
+
+} // namespace
+
+// The texts of a question about a plan changed elsewhere.
+struct TChangedElsewhere {
+    const char *text;
+    const char *keepButton;
+    const char *goOnButton;
+};
+
+namespace {
+
+const TChangedElsewhere SaveQuestion{
+    "この日の予定はほかの場所で変更されています。\n"
+    "「両方残す」: 保存をやめ、ほかの場所の予定を編集中の予定の下に加えます。\n"
+    "「上書き保存」: ほかの場所の変更を消して保存します。",
+    "両方残す", "上書き保存"};
+const TChangedElsewhere DeleteQuestion{
+    "この日の予定はほかの場所で変更されています。\n"
+    "「削除しない」: 削除をやめ、ほかの場所の予定を編集中の予定の下に加えます。\n"
+    "「削除」: ほかの場所の変更ごと削除します。",
+    "削除しない", "削除"};
 
 // Indexed by day of the week, Sunday 1 to Saturday 7.
 const QString DayNames[8] = {{}, "日", "月", "火", "水", "木", "金", "土"};
@@ -61,17 +92,21 @@ void SetWeekdayColour(QCalendarWidget *calendar, Qt::DayOfWeek day, const QColor
 
 } // namespace
 
-TForm1::TForm1(QDate today, QWidget *parent)
+TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      StartDate(today)
+      StartDate(clock()),
+      clock_(std::move(clock))
 {
     setupUi(this);
     SetUpLook();
     SetUpTrayIcon();
     BuildStrip();
+    FollowTheFolder();
     ConnectHandlers();
 }
+
+TForm1::TForm1(QDate today, QWidget *parent) : TForm1([today] { return today; }, parent) {}
 
 TForm1::~TForm1() = default;
 
@@ -153,6 +188,12 @@ bool TForm1::event(QEvent *event)
     // The highlight colour set here hides a change of the theme's own from PaletteChange.
     if (event->type() == QEvent::ApplicationPaletteChange)
         FollowTheme();
+    // Back from the tray, from another window or from sleep: the user looks at the strip now. The check
+    // waits for the settle time, so that it never runs in the middle of a command's dialog coming and going.
+    if (event->type() == QEvent::WindowActivate && settle_) {
+        FollowTheDate();
+        settle_->start();
+    }
     return handled;
 }
 
@@ -181,18 +222,100 @@ void TForm1::BuildStrip()
     EditYear->setText(QString::number(StartDate.year()));
 
     ui::SetCell(SGToDo, 0, 0, QStringLiteral("ToDo"));
-    for (int k = 1; k <= 7; ++k) {
-        const QDate day = StartDate.addDays(k - 1);
-        ui::SetCell(SGToDo, k, 0, DayLabel(day));
-        ui::SetCell(SGToDo, k, 1, PlanHasText(PlanFileName(day)) ? Mark : QString());
-    }
+    ShowStripDays();
+    ShowStripMarks();
     ui::SetCell(SGToDo, 0, 1, QString());
     // The strip starts on its header column, as a grid with one fixed row does, without loading anything
     // and without showing a selection the user did not make.
     SGToDo->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
 
-    MonthCalendar1->setSelectedDate(StartDate);
     FileName.clear();
+}
+
+// The seven days from StartDate, and the calendar on today.
+void TForm1::ShowStripDays()
+{
+    for (int k = 1; k <= 7; ++k)
+        ui::SetCell(SGToDo, k, 0, DayLabel(StartDate.addDays(k - 1)));
+    MonthCalendar1->setSelectedDate(StartDate);
+}
+
+// Each day's mark from its file as it is now. A cell is set only when its mark changes, so that a check
+// that finds nothing new (a sync tool's temporary file came and went) makes nothing flicker.
+void TForm1::ShowStripMarks()
+{
+    for (int k = 1; k <= 7; ++k) {
+        const QString mark = PlanHasText(PlanFileName(StartDate.addDays(k - 1))) ? Mark : QString();
+        if (ui::Cell(SGToDo, k, 1) != mark)
+            ui::SetCell(SGToDo, k, 1, mark);
+    }
+}
+
+void TForm1::FollowTheFolder()
+{
+    watcher_ = new QFileSystemWatcher(this);
+    settle_ = new QTimer(this);
+    settle_->setObjectName(QStringLiteral("settle"));
+    settle_->setSingleShot(true);
+    settle_->setInterval(SettleMs);
+    connect(settle_, &QTimer::timeout, this, ui::Handler([this] { RecheckStrip(); }));
+    // Every change restarts the wait, so that a burst of them is checked once.
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, settle_, qOverload<>(&QTimer::start));
+    connect(watcher_, &QFileSystemWatcher::fileChanged, settle_, qOverload<>(&QTimer::start));
+
+    recheck_ = new QTimer(this);
+    recheck_->setObjectName(QStringLiteral("recheck"));
+    recheck_->setTimerType(Qt::VeryCoarseTimer);
+    recheck_->setInterval(RecheckMs);
+    connect(recheck_, &QTimer::timeout, this, ui::Handler([this] { RecheckStrip(); }));
+    recheck_->start();
+
+    dateCheck_ = new QTimer(this);
+    dateCheck_->setObjectName(QStringLiteral("dateCheck"));
+    dateCheck_->setTimerType(Qt::VeryCoarseTimer);
+    dateCheck_->setInterval(DateCheckMs);
+    connect(dateCheck_, &QTimer::timeout, this, ui::Handler([this] { FollowTheDate(); }));
+    dateCheck_->start();
+
+    WatchStripFiles();
+}
+
+// The folder tells of files that come, go or are renamed; a plan written in place changes only the file,
+// so the strip days' files are watched too. A file replaced by a rename is a new file, and a removed one
+// takes its watch with it: the watches are set again on every check.
+void TForm1::WatchStripFiles()
+{
+    const QDir folder = QDir::current();
+    if (!watcher_->directories().contains(folder.absolutePath()))
+        watcher_->addPath(folder.absolutePath());
+    if (!watcher_->files().isEmpty())
+        watcher_->removePaths(watcher_->files());
+    QStringList files;
+    for (int k = 1; k <= 7; ++k) {
+        const QString path = folder.absoluteFilePath(QString::fromLatin1(PlanFileName(StartDate.addDays(k - 1))));
+        if (QFileInfo::exists(path))
+            files.append(path);
+    }
+    if (!files.isEmpty())
+        watcher_->addPaths(files);
+}
+
+void TForm1::FollowTheDate()
+{
+    const QDate today = clock_();
+    if (today == StartDate || !today.isValid())
+        return;
+    StartDate = today;
+    ShowStripDays();
+    ShowStripMarks();
+    WatchStripFiles();
+}
+
+void TForm1::RecheckStrip()
+{
+    FollowTheDate();
+    ShowStripMarks();
+    WatchStripFiles();
 }
 
 void TForm1::ConnectHandlers()
@@ -232,7 +355,12 @@ TForm1::TInputs TForm1::ReadInputs() const
 TLoadResult TForm1::ShowPlan(const QByteArray &name)
 {
     ui::TLineBatch lines;
-    const TLoadResult result = LoadPlanLines(name, lines.Collector());
+    const TPlanRead read = ReadPlan(name, lines.Collector());
+    const TLoadResult result = read.result;
+    if (result == TLoadResult::CannotOpen)
+        seen_.reset();
+    else
+        seen_ = TSeenPlan{name, read.hash};
     switch (result) {
     case TLoadResult::CannotOpen:
         ui::ShowMessage("開けません");
@@ -243,10 +371,46 @@ TLoadResult TForm1::ShowPlan(const QByteArray &name)
         RichEdit1->clear();
         break;
     case TLoadResult::Loaded:
-        lines.AppendTo(RichEdit1);
+        lines.AppendTo(RichEdit1, read.encoding);
         break;
     }
+    ShowConflictCopies(name);
     return result;
+}
+
+// Without this, the version a sync tool set aside would silently drop out of view.
+void TForm1::ShowConflictCopies(const QByteArray &name)
+{
+    const QStringList copies = ConflictCopies(name);
+    if (!copies.isEmpty())
+        ui::ShowMessage(QStringLiteral("この日の予定には、同期ツールが残した別の版があります:\n") + copies.join(u'\n'));
+}
+
+// Whether the plan file changed since this window last read or wrote it and the user keeps that change:
+// then nothing is written or removed, its lines are added below the editor's text, as View adds a plan,
+// and this version counts as seen, so that the next Save of the merged text goes through. A file that is
+// now missing or empty holds nothing to lose.
+bool TForm1::KeepsChangeMadeElsewhere(const QByteArray &name, const TChangedElsewhere &question)
+{
+    if (!seen_ || seen_->name != name || !PlanHasText(name))
+        return false;
+    const std::optional<QByteArray> now = PlanFileHash(name);
+    if (!now || *now == seen_->hash)
+        return false;
+    const ui::TChoice choice = ui::Ask(QString::fromUtf8(question.text), QString::fromUtf8(question.keepButton),
+                                       QString::fromUtf8(question.goOnButton));
+    if (choice == ui::TChoice::Risky)
+        return false;
+    ui::TLineBatch lines;
+    const TPlanRead read = ReadPlan(name, lines.Collector());
+    if (read.result == TLoadResult::CannotOpen) {
+        ui::ShowMessage("開けません");
+        return true;
+    }
+    lines.AppendTo(RichEdit1, read.encoding);
+    seen_ = TSeenPlan{name, read.hash};
+    RefreshStripMark(name);
+    return true;
 }
 
 void TForm1::ButtonViewClick()
@@ -295,6 +459,8 @@ void TForm1::OnRefreshClicked()
         }
         FileName = inputs.name;
     }
+    if (KeepsChangeMadeElsewhere(FileName, SaveQuestion))
+        return;
 
     switch (StorePlanLines(FileName, *lines)) {
     case TStoreResult::CannotOpen:
@@ -307,6 +473,7 @@ void TForm1::OnRefreshClicked()
         break;
     }
     const QByteArray written = FileName;
+    seen_ = TSeenPlan{written, PlanLinesHash(*lines)};
     RichEdit1->clear();
     FileName.clear();
     RefreshStripMark(written);
@@ -320,10 +487,13 @@ void TForm1::ButtonDelClick()
         ComboMonth->setFocus();
         return;
     }
+    if (KeepsChangeMadeElsewhere(inputs.name, DeleteQuestion))
+        return;
     if (!RemovePlanFile(inputs.name)) {
         ui::ShowMessage("削除できません");
         return;
     }
+    seen_ = TSeenPlan{inputs.name, {}};
     RichEdit1->clear();
     RefreshStripMark(inputs.name);
     FileName.clear();

@@ -1,0 +1,602 @@
+// The window with a plans folder that other programs change too: a sync tool, an editor, another planner.
+
+#include "FormFixture.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileSystemWatcher>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+const QDate Apr4(2003, 4, 4); // the strip shows 4 to 10 April 2003
+constexpr int April = 3;      // the month choice's index of "04"
+constexpr int Timeout = 5000; // for what the folder's notifications bring, in ms
+
+const QString SaveText = "この日の予定はほかの場所で変更されています。\n"
+                         "「両方残す」: 保存をやめ、ほかの場所の予定を編集中の予定の下に加えます。\n"
+                         "「上書き保存」: ほかの場所の変更を消して保存します。";
+const QStringList SaveButtons{"両方残す", "上書き保存"};
+const QString DeleteText = "この日の予定はほかの場所で変更されています。\n"
+                           "「削除しない」: 削除をやめ、ほかの場所の予定を編集中の予定の下に加えます。\n"
+                           "「削除」: ほかの場所の変更ごと削除します。";
+const QStringList DeleteButtons{"削除しない", "削除"};
+const QString ConflictText = "この日の予定には、同期ツールが残した別の版があります:\n";
+
+const QByteArray Kaigi = "\xE4\xBC\x9A\xE8\xAD\xB0"; // 会議 in UTF-8
+
+QTimer *Timer(FormFixture &f, const char *name)
+{
+    return f.form->findChild<QTimer *>(QString::fromLatin1(name));
+}
+
+// Waits until the window has no check pending, so that what a test counts starts from a quiet window.
+bool Quiet(FormFixture &f)
+{
+    return QTest::qWaitFor([&f] { return !Timer(f, "settle")->isActive(); }, Timeout);
+}
+
+// What another program does in the folder, one step at a time:
+// "write NAME TEXT" writes in place (the file keeps its inode), "remove NAME", "rename FROM TO" (over what
+// is there, as a sync tool's rename does), "mkdir NAME".
+void Do(const QString &step)
+{
+    const QStringList words = step.split(u' ');
+    if (words[0] == "write")
+        ScratchDir::write(words[1], words.mid(2).join(u' ').toUtf8());
+    else if (words[0] == "remove")
+        QFile::remove(words[1]);
+    else if (words[0] == "rename")
+        QVERIFY(std::rename(qPrintable(words[1]), qPrintable(words[2])) == 0);
+    else if (words[0] == "mkdir")
+        QVERIFY(QDir().mkdir(words[1]));
+    else
+        QFAIL(qPrintable("unknown step " + step));
+}
+
+// The version another machine sends: other bytes, with a time older than the one they replace.
+void WriteElsewhere(const QString &name, const QByteArray &bytes)
+{
+    ScratchDir::write(name, bytes);
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+}
+
+QStringList Labels(FormFixture &f)
+{
+    QStringList labels;
+    for (int k = 1; k <= 7; ++k)
+        labels << f.form->SGToDo->horizontalHeaderItem(k)->text();
+    return labels;
+}
+
+// How the window came to know the plan of 5 April before the change elsewhere.
+enum class TSeen { View, Pick, Save, Delete, Never };
+
+void SeePlan(FormFixture &f, TSeen seen)
+{
+    f.setInputs("2003", April, "05");
+    switch (seen) {
+    case TSeen::View:
+        f.click(f.form->ButtonView);
+        break;
+    case TSeen::Pick:
+        f.pickColumn(2);
+        break;
+    case TSeen::Save:
+        f.form->RichEdit1->setPlainText("our1");
+        f.click(f.form->ButtonRefresh);
+        break;
+    case TSeen::Delete:
+        f.click(f.form->ButtonDel);
+        break;
+    case TSeen::Never:
+        break;
+    }
+    f.form->RichEdit1->setPlainText("mine");
+}
+
+constexpr int NoAnswer = -1; // the question is left to its default
+
+struct TChangeCase {
+    const char *why = "";
+    TSeen seen = TSeen::View;
+    QByteArray elsewhere{}; // what 20030405.txt holds then; "<missing>": removed
+    int answer = NoAnswer;  // a ui::TChoice
+    bool asked = false;
+    QByteArray fileAfter{};
+    QString editorAfter{};
+};
+
+struct TConflictCase {
+    const char *why = "";
+    Files before{};
+    bool pick = false; // else View
+    QStringList messages{};
+    QString editorAfter{};
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(TChangeCase)
+Q_DECLARE_METATYPE(TConflictCase)
+
+class TestSharedPlans : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { FormFixture::setUpApplication(); }
+    void cleanup() { ui::SetQuestionAnswer(nullptr); }
+
+    // Another program adds, replaces, empties and removes plans; the marks follow without a click.
+    void marksFollowTheFolder_data()
+    {
+        QTest::addColumn<Files>("before");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("marks");
+
+        QTest::newRow("a plan arrives as Syncthing writes it")
+            << Files{} << QStringList{"write .syncthing.20030406.txt.tmp new", "rename .syncthing.20030406.txt.tmp 20030406.txt"}
+            << "..○....";
+        QTest::newRow("a plan replaced, by remove and rename, with an empty one")
+            << Files{{"20030405.txt", "old"}}
+            << QStringList{"write .syncthing.20030405.txt.tmp", "remove 20030405.txt",
+                           "rename .syncthing.20030405.txt.tmp 20030405.txt"}
+            << ".......";
+        QTest::newRow("a plan removed") << Files{{"20030405.txt", "old"}} << QStringList{"remove 20030405.txt"}
+                                        << ".......";
+        QTest::newRow("a plan emptied in place") << Files{{"20030405.txt", "old"}}
+                                                 << QStringList{"write 20030405.txt"} << ".......";
+        QTest::newRow("an empty file written in place") << Files{{"20030405.txt", ""}}
+                                                        << QStringList{"write 20030405.txt x"} << ".○.....";
+        QTest::newRow("a plan renamed to another day") << Files{{"20030405.txt", "p"}}
+                                                       << QStringList{"rename 20030405.txt 20030410.txt"} << "......○";
+    }
+    void marksFollowTheFolder()
+    {
+        QFETCH(Files, before);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, marks);
+        FormFixture f(Apr4, before);
+        for (const QString &step : steps)
+            Do(step);
+        QTRY_COMPARE_WITH_TIMEOUT(f.marks(), marks, Timeout);
+    }
+
+    // A rename puts a new file under the plan's name: its watch is set again, so that a later write in
+    // place, which tells the folder nothing, is seen too.
+    void watchIsSetAgainAfterARename()
+    {
+        FormFixture f(Apr4, {{"20030405.txt", "a"}});
+        QVERIFY(Quiet(f));
+        QSignalSpy checks(Timer(f, "settle"), &QTimer::timeout);
+        for (const char *step : {"write .syncthing.20030405.txt.tmp b", "remove 20030405.txt",
+                                    "rename .syncthing.20030405.txt.tmp 20030405.txt"})
+            Do(step);
+        QTRY_VERIFY_WITH_TIMEOUT(checks.count() >= 1, Timeout);
+        QCOMPARE(f.marks(), QStringLiteral(".○....."));
+        Do("write 20030405.txt");
+        QTRY_COMPARE_WITH_TIMEOUT(f.marks(), QStringLiteral("......."), Timeout);
+    }
+
+    // A burst of notifications waits until it settles and is checked once; only the day's own cell changes,
+    // and the check itself (which sets the watches again) causes no further one.
+    void aBurstIsCheckedOnceSettled()
+    {
+        FormFixture f(Apr4);
+        QVERIFY(Quiet(f));
+        QTimer *settle = Timer(f, "settle");
+        QSignalSpy checks(settle, &QTimer::timeout);
+        QSignalSpy cells(f.form->SGToDo->model(), &QAbstractItemModel::dataChanged);
+        for (const char *step : {"write .syncthing.20030406.txt.tmp a", "remove 20030406.txt",
+                                    "rename .syncthing.20030406.txt.tmp 20030406.txt", "write 20030406.txt ab"})
+            Do(step);
+        QTRY_VERIFY_WITH_TIMEOUT(settle->isActive(), Timeout);
+        QCOMPARE(f.marks(), QStringLiteral(".......")); // not before the changes settle
+        QTRY_COMPARE_WITH_TIMEOUT(f.marks(), QStringLiteral("..○...."), Timeout);
+        QTest::qWait(3 * settle->interval());
+        QCOMPARE(checks.count(), 1);
+        QVERIFY(!cells.isEmpty());
+        for (const QList<QVariant> &changed : cells) // the day's cell alone
+            QCOMPARE(changed.at(0).toModelIndex().column(), 3);
+    }
+
+    // A sync tool's own files and folders are no plans: they change no mark, make no cell flicker and are
+    // left as they are.
+    void syncToolFilesAreLeftAlone()
+    {
+        FormFixture f(Apr4, {{"20030405.txt", "p"}});
+        QVERIFY(Quiet(f));
+        QSignalSpy checks(Timer(f, "settle"), &QTimer::timeout);
+        QSignalSpy cells(f.form->SGToDo->model(), &QAbstractItemModel::dataChanged);
+        for (const char *step : {"write .syncthing.20030406.txt.tmp x", "write ~syncthing~20030407.txt.tmp y",
+                                    "mkdir .stfolder", "mkdir .stversions", "remove .syncthing.20030406.txt.tmp"})
+            Do(step);
+        QTRY_VERIFY_WITH_TIMEOUT(checks.count() >= 1, Timeout);
+        QVERIFY(Quiet(f));
+        QCOMPARE(cells.count(), 0);
+        QCOMPARE(f.marks(), QStringLiteral(".○....."));
+        QCOMPARE(f.dir.entries(), (QStringList{".stfolder", ".stversions", "20030405.txt", "~syncthing~20030407.txt.tmp"}));
+        QCOMPARE(ScratchDir::read("~syncthing~20030407.txt.tmp"), QByteArray("y"));
+    }
+
+    // Without any notification (a network share), the strip is right after the next check: the one every
+    // minute, the one when the window is activated, or one asked for directly.
+    void checksWithoutNotifications_data()
+    {
+        QTest::addColumn<QString>("by");
+        QTest::newRow("the check itself") << "direct";
+        QTest::newRow("the minute's check") << "minute";
+        QTest::newRow("activation") << "activation";
+    }
+    void checksWithoutNotifications()
+    {
+        QFETCH(QString, by);
+        FormFixture f(Apr4, {{"20030405.txt", "p"}});
+        QVERIFY(Quiet(f));
+        f.form->findChild<QFileSystemWatcher *>()->blockSignals(true);
+        QTimer *minute = Timer(f, "recheck");
+        QVERIFY(minute->isActive());
+        QVERIFY(minute->interval() <= 60 * 1000);
+        Do("remove 20030405.txt");
+        Do("write 20030406.txt q");
+        if (by == "direct") {
+            f.form->RecheckStrip();
+            QCOMPARE(f.marks(), QStringLiteral("..○...."));
+            return;
+        }
+        if (by == "minute") {
+            minute->setInterval(10);
+        } else {
+            QEvent activate(QEvent::WindowActivate);
+            QApplication::sendEvent(f.form.get(), &activate);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.marks(), QStringLiteral("..○...."), Timeout);
+    }
+
+    // The strip moves to the clock's new today; what the user has in the inputs and the editor stays.
+    void stripFollowsTheDate_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QString>("marks"); // plans on 4 April and 11 April
+
+        QTest::newRow("midnight") << Apr4 << QDate(2003, 4, 5)
+                                  << QStringList{"土 4/5", "日 4/6", "月 4/7", "火 4/8", "水 4/9", "木 4/10", "金 4/11"}
+                                  << "......○";
+        QTest::newRow("woken after the weekend")
+            << Apr4 << QDate(2003, 4, 7)
+            << QStringList{"月 4/7", "火 4/8", "水 4/9", "木 4/10", "金 4/11", "土 4/12", "日 4/13"} << "....○..";
+        QTest::newRow("the clock set back a day")
+            << QDate(2003, 4, 5) << Apr4
+            << QStringList{"金 4/4", "土 4/5", "日 4/6", "月 4/7", "火 4/8", "水 4/9", "木 4/10"} << "○......";
+        QTest::newRow("into a new year") << QDate(2003, 12, 31) << QDate(2004, 1, 1)
+                                         << QStringList{"木 1/1", "金 1/2", "土 1/3", "日 1/4", "月 1/5", "火 1/6", "水 1/7"}
+                                         << ".......";
+    }
+    void stripFollowsTheDate()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QDate today = from;
+        FormFixture f([&today] { return today; }, {{"20030404.txt", "four"}, {"20030411.txt", "eleven"}});
+        f.setInputs("2002", 0, "31");
+        f.form->RichEdit1->setPlainText("typed");
+        f.form->FollowTheDate(); // the clock has not moved: nothing changes
+        QCOMPARE(f.form->StartDate, from);
+
+        today = to;
+        f.form->FollowTheDate();
+        QCOMPARE(f.form->StartDate, to);
+        QTEST(Labels(f), "labels");
+        QTEST(f.marks(), "marks");
+        QCOMPARE(f.form->MonthCalendar1->selectedDate(), to);
+        const QStringList inputs{f.form->EditYear->text(), f.form->ComboMonth->currentText(), f.form->EditDate->text()};
+        QCOMPARE(inputs, (QStringList{"2002", "01", "31"}));
+        QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("typed"));
+        QCOMPARE(f.form->StripColumnOfFile(PlanFileName(to.addDays(6))), std::optional<int>(7));
+        QCOMPARE(f.form->StripColumnOfFile(PlanFileName(to.addDays(-1))), std::nullopt);
+        QCOMPARE(f.takeMessages(), QStringList{});
+    }
+
+    // Nothing has to press anything: the window asks the clock every few seconds (not every second: an
+    // idle planner must not wake often), and whenever it is activated.
+    void dateIsCheckedByTimerAndActivation()
+    {
+        QDate today = Apr4;
+        FormFixture f([&today] { return today; });
+        QTimer *dateCheck = Timer(f, "dateCheck");
+        QVERIFY(dateCheck->isActive());
+        QVERIFY(dateCheck->interval() >= 1000 && dateCheck->interval() <= 10 * 1000);
+
+        today = QDate(2003, 4, 5);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(f.form.get(), &activate);
+        QCOMPARE(f.form->StartDate, today);
+
+        today = QDate(2003, 4, 6);
+        dateCheck->setInterval(10);
+        QTRY_COMPARE_WITH_TIMEOUT(f.form->StartDate, today, Timeout);
+        QCOMPARE(Labels(f).first(), QStringLiteral("日 4/6"));
+    }
+
+    // After the date moved, the commands and the watches work on the new seven days.
+    void newDaysAreWatchedAndMarked()
+    {
+        QDate today = Apr4;
+        FormFixture f([&today] { return today; }, {{"20030411.txt", ""}, {"20030405.txt", "five"}});
+        today = QDate(2003, 4, 5);
+        f.form->FollowTheDate();
+        QVERIFY(Quiet(f));
+        Do("write 20030411.txt now"); // in place: only a watch on the file itself tells of it
+        QTRY_COMPARE_WITH_TIMEOUT(f.marks(), QStringLiteral("○.....○"), Timeout);
+
+        f.pickColumn(1);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("five"));
+        f.setInputs("2003", April, "10");
+        f.form->RichEdit1->setPlainText("ten");
+        f.click(f.form->ButtonRefresh);
+        QCOMPARE(f.marks(), QStringLiteral("○....○○"));
+        QCOMPARE(f.takeMessages(), QStringList{});
+    }
+
+    // Save over a plan that another machine changed since this window read or wrote it asks first; the
+    // other version is newer in content but older in time, and of the same size.
+    void saveChecksForChangesElsewhere_data()
+    {
+        QTest::addColumn<TChangeCase>("c");
+        const int Keep = int(ui::TChoice::Safe);
+        const int Overwrite = int(ui::TChoice::Risky);
+        const TChangeCase cases[] = {
+            {.why = "viewed, changed: the default keeps both", .elsewhere = "new1", .asked = true,
+             .fileAfter = "new1", .editorAfter = "mine\nnew1"},
+            {.why = "viewed, changed: keep both", .elsewhere = "new1", .answer = Keep, .asked = true,
+             .fileAfter = "new1", .editorAfter = "mine\nnew1"},
+            {.why = "viewed, changed: overwrite", .elsewhere = "new1", .answer = Overwrite, .asked = true,
+             .fileAfter = "mine"},
+            {.why = "picked, changed", .seen = TSeen::Pick, .elsewhere = "new1", .asked = true, .fileAfter = "new1",
+             .editorAfter = "mine\nnew1"},
+            {.why = "saved here, changed", .seen = TSeen::Save, .elsewhere = "new1", .asked = true,
+             .fileAfter = "new1", .editorAfter = "mine\nnew1"},
+            {.why = "deleted here, written again elsewhere", .seen = TSeen::Delete, .elsewhere = "new1", .asked = true,
+             .fileAfter = "new1", .editorAfter = "mine\nnew1"},
+            {.why = "a UTF-8 version arrives", .elsewhere = Kaigi, .asked = true, .fileAfter = Kaigi,
+             .editorAfter = "mine\n会議"},
+            {.why = "deleted here, still missing", .seen = TSeen::Delete, .elsewhere = "<missing>",
+             .fileAfter = "mine"},
+            {.why = "viewed, removed elsewhere", .elsewhere = "<missing>", .fileAfter = "mine"},
+            {.why = "viewed, emptied elsewhere", .elsewhere = "", .fileAfter = "mine"},
+            {.why = "viewed, only its time changed", .elsewhere = "old1", .fileAfter = "mine"},
+            {.why = "saved here, only its time changed", .seen = TSeen::Save, .elsewhere = "our1", .fileAfter = "mine"},
+            {.why = "never read here", .seen = TSeen::Never, .elsewhere = "new1", .fileAfter = "mine"},
+        };
+        for (const TChangeCase &c : cases)
+            QTest::newRow(c.why) << c;
+    }
+    void saveChecksForChangesElsewhere()
+    {
+        QFETCH(TChangeCase, c);
+        FormFixture f(Apr4, {{"20030405.txt", "old1"}});
+        SeePlan(f, c.seen);
+        f.dialogs.clear();
+        if (c.elsewhere == "<missing>")
+            QFile::remove("20030405.txt");
+        else
+            WriteElsewhere("20030405.txt", c.elsewhere);
+        if (c.answer != NoAnswer)
+            ui::SetQuestionAnswer([&c](const ui::TShownDialog &) { return ui::TChoice(c.answer); });
+        f.click(f.form->ButtonRefresh);
+
+        QCOMPARE(f.dialogs.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            QCOMPARE(f.dialogs[0].kind, ui::TShownDialog::Kind::Question);
+            QCOMPARE(f.dialogs[0].caption, QStringLiteral("カレンダー"));
+            QCOMPARE(f.dialogs[0].text, SaveText);
+            QCOMPARE(f.dialogs[0].buttons, SaveButtons);
+        }
+        QCOMPARE(ScratchDir::read("20030405.txt"), c.fileAfter);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
+        QCOMPARE(f.marks(), QStringLiteral(".○....."));
+        if (c.editorAfter.isEmpty())
+            return;
+        // Both versions are in the editor now: once merged, Save goes through without a second question.
+        f.dialogs.clear();
+        f.click(f.form->ButtonRefresh);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), QString());
+        f.click(f.form->ButtonView);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
+        QCOMPARE(f.takeMessages(), QStringList{});
+    }
+
+    void deleteChecksForChangesElsewhere_data()
+    {
+        QTest::addColumn<TChangeCase>("c");
+        const int Keep = int(ui::TChoice::Safe);
+        const int Delete = int(ui::TChoice::Risky);
+        const TChangeCase cases[] = {
+            {.why = "viewed, changed: the default keeps it", .elsewhere = "new1", .asked = true, .fileAfter = "new1",
+             .editorAfter = "mine\nnew1"},
+            {.why = "viewed, changed: keep it", .elsewhere = "new1", .answer = Keep, .asked = true,
+             .fileAfter = "new1", .editorAfter = "mine\nnew1"},
+            {.why = "viewed, changed: delete", .elsewhere = "new1", .answer = Delete, .asked = true,
+             .fileAfter = "<missing>"},
+            {.why = "saved here, changed", .seen = TSeen::Save, .elsewhere = "new1", .asked = true,
+             .fileAfter = "new1", .editorAfter = "mine\nnew1"},
+            {.why = "viewed, only its time changed", .elsewhere = "old1", .fileAfter = "<missing>"},
+            {.why = "viewed, emptied elsewhere", .elsewhere = "", .fileAfter = "<missing>"},
+            {.why = "never read here", .seen = TSeen::Never, .elsewhere = "new1", .fileAfter = "<missing>"},
+        };
+        for (const TChangeCase &c : cases)
+            QTest::newRow(c.why) << c;
+    }
+    void deleteChecksForChangesElsewhere()
+    {
+        QFETCH(TChangeCase, c);
+        FormFixture f(Apr4, {{"20030405.txt", "old1"}});
+        SeePlan(f, c.seen);
+        f.dialogs.clear();
+        WriteElsewhere("20030405.txt", c.elsewhere);
+        if (c.answer != NoAnswer)
+            ui::SetQuestionAnswer([&c](const ui::TShownDialog &) { return ui::TChoice(c.answer); });
+        f.click(f.form->ButtonDel);
+
+        QCOMPARE(f.dialogs.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            QCOMPARE(f.dialogs[0].kind, ui::TShownDialog::Kind::Question);
+            QCOMPARE(f.dialogs[0].text, DeleteText);
+            QCOMPARE(f.dialogs[0].buttons, DeleteButtons);
+        }
+        QCOMPARE(ScratchDir::read("20030405.txt"), c.fileAfter);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
+        QCOMPARE(f.marks(), c.fileAfter == "<missing>" ? QStringLiteral(".......") : QStringLiteral(".○....."));
+    }
+
+    // The real dialog: the safe button is the default and the escape button, so Return, Escape and closing
+    // the dialog choose it; only a click on the other one goes on.
+    void questionDialog_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("choice");
+        QTest::newRow("Escape") << "Escape" << int(ui::TChoice::Safe);
+        QTest::newRow("Return") << "Return" << int(ui::TChoice::Safe);
+        QTest::newRow("closing it") << "close" << int(ui::TChoice::Safe);
+        QTest::newRow("the safe button") << "両方残す" << int(ui::TChoice::Safe);
+        QTest::newRow("the other button") << "上書き保存" << int(ui::TChoice::Risky);
+    }
+    void questionDialog()
+    {
+        QFETCH(QString, action);
+        ui::SetDialogSink(nullptr);
+        QString title, text, defaultButton, escapeButton;
+        QStringList names;
+        bool acted = false;
+        bool forced = false;
+        QElapsedTimer waited;
+        waited.start();
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (waited.elapsed() > 10000) { // the action did not end the dialog: end it and fail
+                forced = true;
+                box->done(0);
+                return;
+            }
+            if (acted)
+                return;
+            acted = true;
+            title = box->windowTitle();
+            text = box->text();
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
+            for (QAbstractButton *button : box->buttons())
+                names << button->accessibleName();
+            if (action == "Escape")
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (action == "Return")
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (action == "close")
+                box->close();
+            else
+                for (QAbstractButton *button : box->buttons())
+                    if (button->text() == action)
+                        button->click();
+        });
+        poll.start();
+        const ui::TChoice choice = ui::Ask(SaveText, SaveButtons[0], SaveButtons[1]);
+        poll.stop();
+        QVERIFY(!forced);
+        QTEST(int(choice), "choice");
+        QCOMPARE(title, QStringLiteral("カレンダー"));
+        QCOMPARE(text, SaveText);
+        QCOMPARE(defaultButton, SaveButtons[0]);
+        QCOMPARE(escapeButton, SaveButtons[0]);
+        names.sort();
+        QStringList buttons = SaveButtons;
+        buttons.sort();
+        QCOMPARE(names, buttons);
+    }
+
+    // Viewing or picking a day names the versions a sync tool set aside for it, in one message after the
+    // load's own, and leaves them as they are.
+    void conflictCopiesArePointedOut_data()
+    {
+        QTest::addColumn<TConflictCase>("c");
+        const QString syncthing = "20030405.sync-conflict-20030405-152312-ZADSZNJ.txt";
+        const QString nextcloud = "20030405 (conflicted copy 2003-04-05 152312).txt";
+        const QString otherDay = "20030406 (name's conflicted copy 2003-04-06).txt";
+        const QString both = ConflictText + nextcloud + "\n" + syncthing;
+        const TConflictCase cases[] = {
+            {.why = "View", .before = {{"20030405.txt", "p"}, {syncthing, "q"}, {nextcloud, "r"}, {otherDay, "s"}},
+             .messages = {both}, .editorAfter = "p"},
+            {.why = "a pick", .before = {{"20030405.txt", "p"}, {syncthing, "q"}, {nextcloud, "r"}}, .pick = true,
+             .messages = {both}, .editorAfter = "p"},
+            {.why = "no plan but a copy", .before = {{syncthing, "q"}},
+             .messages = {"予定が登録されていません", ConflictText + syncthing}},
+            {.why = "only another day's copy", .before = {{"20030405.txt", "p"}, {otherDay, "s"}},
+             .editorAfter = "p"},
+        };
+        for (const TConflictCase &c : cases)
+            QTest::newRow(c.why) << c;
+    }
+    void conflictCopiesArePointedOut()
+    {
+        QFETCH(TConflictCase, c);
+        FormFixture f(Apr4, c.before);
+        f.setInputs("2003", April, "05");
+        if (c.pick)
+            f.pickColumn(2);
+        else
+            f.click(f.form->ButtonView);
+        QCOMPARE(f.takeMessages(), c.messages);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
+
+        // Delete of the day removes its plan alone.
+        Files copies = c.before;
+        copies.remove("20030405.txt");
+        f.click(f.form->ButtonDel);
+        QCOMPARE(FormFixture::files(), copies);
+    }
+
+    // A UTF-8 plan reads as its text and is saved back in CP932, as every plan is.
+    void utf8PlansReadAsText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("saved"); // after a line "add" was added; unchanged when refused
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("UTF-8 Japanese") << "09:00 " + Kaigi << "09:00 会議"
+                                        << QByteArray("09:00 \x89\xEF\x8B\x63\r\nadd") << QStringList{};
+        QTest::newRow("a byte order mark") << QByteArray("\xEF\xBB\xBF" "memo") << "memo" << QByteArray("memo\r\nadd")
+                                           << QStringList{};
+        QTest::newRow("CP932 half-width katakana") << QByteArray("\xC3\xBD") << "ﾃｽ"
+                                                   << QByteArray("\xC3\xBD\r\nadd") << QStringList{};
+        QTest::newRow("a character CP932 lacks") << "\xF0\x9F\x98\x80 " + Kaigi << "😀 会議"
+                                                 << "\xF0\x9F\x98\x80 " + Kaigi
+                                                 << QStringList{"保存できない文字が含まれています"};
+    }
+    void utf8PlansReadAsText()
+    {
+        QFETCH(QByteArray, bytes);
+        FormFixture f(Apr4, {{"20030405.txt", bytes}});
+        f.setInputs("2003", April, "05");
+        f.click(f.form->ButtonView);
+        QTEST(f.form->RichEdit1->toPlainText(), "shown");
+        f.form->RichEdit1->appendPlainText("add");
+        f.click(f.form->ButtonRefresh);
+        QTEST(ScratchDir::read("20030405.txt"), "saved");
+        QTEST(f.takeMessages(), "messages");
+    }
+};
+
+QTEST_MAIN(TestSharedPlans)
+#include "tst_sharedplans.moc"
