@@ -303,6 +303,7 @@ class TwoMachines(unittest.TestCase):
         name = plan_name(day)
         self.wait_mark(self.pb, column, "")
         self.pa.click_strip(column)
+        self.pa.expect_dialog("予定が登録されていません")
         self.pa.type_plan(["同期 sync"])
         self.pa.click("ButtonRefresh")
         self.pa.wait_editor("")
