@@ -17,6 +17,7 @@ import fnmatch
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -354,6 +355,33 @@ class TwoMachines(unittest.TestCase):
         self.pa.expect_no_dialog()
         self.wait_both(name, cp932_lines(*merged))
 
+    def test_a_delete_of_a_plan_changed_elsewhere_asks_first(self):
+        column = 5
+        day = datetime.date.today() + datetime.timedelta(days=column - 1)
+        name = plan_name(day)
+        self.a.write(name, cp932_lines("旧"))
+        self.wait_both(name, cp932_lines("旧"))
+        self.pa.click_strip(column)
+        self.pa.wait_editor("旧")
+        self.b.write(name, cp932_lines("新"))
+        self.wait_both(name, cp932_lines("新"))
+
+        # The default (Escape) deletes nothing and shows the other version below ours.
+        self.pa.click("ButtonDel")
+        dialog = self.pa.wait_dialog("Delete to ask about the plan changed elsewhere")
+        self.assertTrue(dialog.text.startswith(CHANGED_ELSEWHERE), dialog.text)
+        self.assertEqual(sorted(self.buttons(dialog)), sorted(["削除しない", "削除"]))
+        self.answer(self.pa, dialog, "Escape")
+        self.pa.wait_editor("旧\n新")
+        self.assertEqual((self.a.read(name), self.b.read(name)), (cp932_lines("新"),) * 2)
+        self.wait_mark(self.pb, column, "○")
+
+        # Now the window has seen that version: Delete goes through, on both machines.
+        self.pa.click("ButtonDel")
+        self.wait_both(name, None)
+        self.pa.expect_no_dialog()
+        self.wait_mark(self.pb, column, "")
+
     def test_a_conflict_copy_left_while_apart_is_pointed_out(self):
         column = 4
         day = datetime.date.today() + datetime.timedelta(days=column - 1)
@@ -400,4 +428,6 @@ class TwoMachines(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    # A time-out's SIGTERM becomes an exit that still runs the clean-ups, which end both Syncthing instances.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     planner.main()
