@@ -416,7 +416,7 @@ class TwoMachines(unittest.TestCase):
         self.assertEqual(self.a.files(copies), [copy], "the copy is left as it is")
         self.assertEqual(self.a.read(copy), cp932_lines("A版"))
 
-    def test_a_utf8_plan_from_the_other_side_reads_as_its_text(self):
+    def test_a_utf8_plan_from_the_other_side_reads_as_its_text_and_is_saved_as_cp932(self):
         day = datetime.date(2031, 9, 9)
         name = plan_name(day)
         self.b.write(name, "09:00 会議\n".encode("utf-8"))
@@ -425,6 +425,13 @@ class TwoMachines(unittest.TestCase):
         self.pa.click("ButtonView")
         self.pa.wait_editor("09:00 会議")
         self.pa.expect_no_dialog()
+
+        # A line added and saved: the whole plan is written as CP932, never half in one and half in the other.
+        self.add_line(self.pa, "10:00 資料", "09:00 会議\n10:00 資料")
+        self.pa.click("ButtonRefresh")
+        self.pa.wait_editor("")
+        self.pa.expect_no_dialog()
+        self.wait_both(name, cp932_lines("09:00 会議", "10:00 資料"))
 
 
 if __name__ == "__main__":
