@@ -9,61 +9,42 @@
 // editor must hold after every View. Prints one line per run, "<View seconds> <floor seconds>", after one
 // run of each that is not printed (it fills the caches both would otherwise pay for unevenly).
 
-#include "Application.h"
 #include "Unit1.h"
+#include "ViewBench.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QPlainTextEdit>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
-[[noreturn]] void fail(const QString &what)
+// Seconds until the editor has laid out and painted what it shows after action.
+double Painted(QPlainTextEdit *editor, const std::function<void()> &action)
 {
-    std::fprintf(stderr, "big-plan-view: %s\n", qPrintable(what));
-    std::exit(1);
+    return SecondsUntilAnswered([&] {
+        action();
+        editor->viewport()->repaint();
+    });
 }
 
-// Seconds until the editor has laid out and painted what it shows.
-template <class Fn>
-double timed(QPlainTextEdit *editor, Fn action)
-{
-    QElapsedTimer timer;
-    timer.start();
-    action();
-    editor->viewport()->repaint();
-    QApplication::processEvents();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
-double viewOnce(const QByteArray &name, const QString &expected, QFont *font)
+double ViewOnce(const QByteArray &name, const QString &expected, QFont *font)
 {
     TForm1 form;
-    form.show();
-    form.EditYear->setText(QString::fromLatin1(name.left(4)));
-    form.ComboMonth->setCurrentIndex(name.mid(4, 2).toInt() - 1);
-    form.EditDate->setText(QString::fromLatin1(name.mid(6, 2)));
-    QApplication::processEvents();
-
-    QStringList dialogs;
-    ui::SetDialogSink([&dialogs](const ui::TShownDialog &dialog) { dialogs.append(dialog.text); });
-    const double seconds = timed(form.RichEdit1, [&form] { form.ButtonViewClick(); });
-    ui::SetDialogSink(nullptr);
-    if (!dialogs.isEmpty())
-        fail(QStringLiteral("View showed: ") + dialogs.join(u'/'));
+    ShowNaming(form, name);
+    double seconds = 0;
+    const QStringList messages =
+        MessagesDuring([&] { seconds = Painted(form.RichEdit1, [&form] { form.ButtonViewClick(); }); });
+    if (!messages.isEmpty())
+        Fail(QStringLiteral("View showed: ") + messages.join(u'/'));
     if (form.RichEdit1->toPlainText() != expected)
-        fail(QStringLiteral("the editor does not hold the plan as the other decoder reads it"));
+        Fail(QStringLiteral("the editor does not hold the plan as the other decoder reads it"));
     *font = form.RichEdit1->font();
     return seconds;
 }
 
-double floorOnce(const QString &text, const QFont &font)
+double FloorOnce(const QString &text, const QFont &font)
 {
     QWidget window;
     window.setFixedSize(518, 297);
@@ -72,7 +53,7 @@ double floorOnce(const QString &text, const QFont &font)
     editor.setFont(font);
     window.show();
     QApplication::processEvents();
-    return timed(&editor, [&] { editor.setPlainText(text); });
+    return Painted(&editor, [&] { editor.setPlainText(text); });
 }
 
 } // namespace
@@ -80,18 +61,15 @@ double floorOnce(const QString &text, const QFont &font)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    if (argc != 4)
-        fail(QStringLiteral("usage: big-plan-view PLAN TEXT RUNS"));
-    const QFileInfo plan(QString::fromLocal8Bit(argv[1]));
-    QFile textFile(QString::fromLocal8Bit(argv[2]));
-    const int runs = std::atoi(argv[3]);
-    if (!plan.exists() || !textFile.open(QIODevice::ReadOnly) || runs < 1)
-        fail(QStringLiteral("usage: big-plan-view PLAN TEXT RUNS"));
+    const QStringList arguments = BenchArguments(3, "big-plan-view PLAN TEXT RUNS");
+    QFile textFile(arguments[1]);
+    if (!textFile.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("cannot read ") + arguments[1]);
+    const int runs = arguments[2].toInt();
+    if (runs < 1)
+        Fail(QStringLiteral("RUNS must be 1 or more"));
     const QString text = QString::fromUtf8(textFile.readAll());
-    const QByteArray name = plan.fileName().toLatin1();
-    if (!QDir::setCurrent(plan.absolutePath()))
-        fail(QStringLiteral("cannot enter the plan's directory"));
-    ui::SetTitle(QStringLiteral("カレンダー"));
+    const QByteArray name = EnterPlanFolder(arguments[0]);
 
     QFont font;
     for (int run = 0; run <= runs; ++run) {
@@ -99,11 +77,11 @@ int main(int argc, char *argv[])
         double view = 0;
         double floor = 0;
         if (run % 2 == 0) {
-            view = viewOnce(name, text, &font);
-            floor = floorOnce(text, font);
+            view = ViewOnce(name, text, &font);
+            floor = FloorOnce(text, font);
         } else {
-            floor = floorOnce(text, font);
-            view = viewOnce(name, text, &font);
+            floor = FloorOnce(text, font);
+            view = ViewOnce(name, text, &font);
         }
         if (run > 0)
             std::printf("%.6f %.6f\n", view, floor);

@@ -35,7 +35,7 @@ extern char **environ;
 
 namespace {
 
-double now()
+double Now()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -44,7 +44,7 @@ double now()
 
 pid_t child = 0;
 
-[[noreturn]] void fail(int code, const char *what)
+[[noreturn]] void Fail(int code, const char *what)
 {
     std::fprintf(stderr, "first-frame: %s\n", what);
     if (child > 0) {
@@ -54,7 +54,7 @@ pid_t child = 0;
     std::exit(code);
 }
 
-long residentKiB(pid_t pid)
+long ResidentKiB(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -83,7 +83,7 @@ int main(int argc, char *argv[])
     int screenNumber = 0;
     xcb_connection_t *x = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(x))
-        fail(1, "cannot connect to the X server");
+        Fail(1, "cannot connect to the X server");
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x));
     for (int i = 0; i < screenNumber; ++i)
         xcb_screen_next(&screens);
@@ -91,7 +91,7 @@ int main(int argc, char *argv[])
 
     const xcb_query_extension_reply_t *damage = xcb_get_extension_data(x, &xcb_damage_id);
     if (!damage || !damage->present)
-        fail(1, "the X server lacks the DAMAGE extension");
+        Fail(1, "the X server lacks the DAMAGE extension");
     std::free(xcb_damage_query_version_reply(x, xcb_damage_query_version(x, 1, 1), nullptr));
 
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -99,9 +99,9 @@ int main(int argc, char *argv[])
     // A round trip, so that the server watches the root before the program can create anything.
     std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
 
-    const double start = now();
+    const double start = Now();
     if (posix_spawnp(&child, argv[first], nullptr, nullptr, argv + first, environ) != 0)
-        fail(1, "cannot start the program");
+        Fail(1, "cannot start the program");
 
     std::set<xcb_window_t> mapped;
     double frame = -1;
@@ -110,14 +110,14 @@ int main(int argc, char *argv[])
         xcb_generic_event_t *event = xcb_poll_for_event(x);
         if (!event) {
             if (xcb_connection_has_error(x))
-                fail(1, "lost the X server");
+                Fail(1, "lost the X server");
             if (waitpid(child, nullptr, WNOHANG) == child) {
                 child = 0;
-                fail(1, "the program ended before its first frame");
+                Fail(1, "the program ended before its first frame");
             }
             pollfd ready{fd, POLLIN, 0};
-            if (poll(&ready, 1, 1000) == 0 && now() - start > 120)
-                fail(1, "no frame within 120 s");
+            if (poll(&ready, 1, 1000) == 0 && Now() - start > 120)
+                Fail(1, "no frame within 120 s");
             continue;
         }
         const uint8_t type = event->response_type & 0x7f;
@@ -129,7 +129,7 @@ int main(int argc, char *argv[])
             const bool late = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
             std::free(attributes);
             if (late)
-                fail(3, "a window was mapped before its damage could be watched");
+                Fail(3, "a window was mapped before its damage could be watched");
         } else if (type == XCB_MAP_NOTIFY) {
             const auto *shown = reinterpret_cast<xcb_map_notify_event_t *>(event);
             if (!shown->override_redirect)
@@ -137,7 +137,7 @@ int main(int argc, char *argv[])
         } else if (type == damage->first_event + XCB_DAMAGE_NOTIFY) {
             const auto *drawn = reinterpret_cast<xcb_damage_notify_event_t *>(event);
             if (mapped.count(drawn->drawable))
-                frame = now();
+                frame = Now();
         }
         std::free(event);
     }
@@ -145,12 +145,12 @@ int main(int argc, char *argv[])
     // Idle: nothing is asked of the program while it settles.
     timespec pause{static_cast<time_t>(settle), static_cast<long>((settle - static_cast<double>(static_cast<time_t>(settle))) * 1e9)};
     nanosleep(&pause, nullptr);
-    const long rss = residentKiB(child);
+    const long rss = ResidentKiB(child);
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
     xcb_disconnect(x);
     if (rss < 0)
-        fail(1, "cannot read the program's VmRSS");
+        Fail(1, "cannot read the program's VmRSS");
     std::printf("%.6f %ld\n", frame - start, rss);
     return 0;
 }

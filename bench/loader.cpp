@@ -24,7 +24,7 @@ int main(int argc, char **argv)
     }
     // Plans are read from the current directory by their bare names.
     const QFileInfo file(QFile::decodeName(argv[1]));
-    const std::optional<QByteArray> name = Cp932::encode(file.fileName());
+    const std::optional<QByteArray> name = cp932::Encode(file.fileName());
     if (!file.isFile() || !name || !QDir::setCurrent(file.absolutePath())) {
         std::fprintf(stderr, "loader: %s: no such plan file\n", argv[1]);
         return 2;
@@ -42,7 +42,7 @@ int main(int argc, char **argv)
             bytes.append('\n');
         bytes.append(line);
     });
-    const QString text = Cp932::decode(bytes);
+    const QString text = cp932::Decode(bytes);
     const qint64 nanoseconds = timer.nsecsElapsed();
 
     if (result == TLoadResult::CannotOpen) {

@@ -1,8 +1,8 @@
 #include "PlanReaderModel.h"
 
-PlanReaderResult ReadPlanModel(const unsigned char *data, std::size_t size)
+TPlanReaderResult ReadPlanModel(const unsigned char *data, std::size_t size)
 {
-    PlanReaderResult result;
+    TPlanReaderResult result;
     std::string line;
     bool cut = false;
     for (std::size_t i = 0; i < size; ++i) {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-struct PlanReaderResult {
+struct TPlanReaderResult {
     bool empty = true;               // nothing but CR bytes before the end of the content
     std::vector<std::string> lines;
 };
 
 // Built without coverage instrumentation (see CMakeLists.txt): its branches tell the fuzzer nothing about
 // the loader, and on inputs past a 64 KiB seam they would cost more time than the loader itself.
-PlanReaderResult ReadPlanModel(const unsigned char *data, std::size_t size);
+TPlanReaderResult ReadPlanModel(const unsigned char *data, std::size_t size);

@@ -20,9 +20,9 @@
 
 namespace {
 
-bool isControl(char16_t c) { return c < 0x20 || c == 0x7F; }
+bool IsControl(char16_t c) { return c < 0x20 || c == 0x7F; }
 
-[[noreturn]] void fail(const char *what, QByteArrayView input, char16_t unit = 0)
+[[noreturn]] void Fail(const char *what, QByteArrayView input, char16_t unit = 0)
 {
     std::fprintf(stderr, "fuzz_cp932_roundtrip: %s (U+%04X)\n  input: %s\n", what, unsigned(unit),
                  input.toByteArray().left(256).toHex(' ').constData());
@@ -31,9 +31,9 @@ bool isControl(char16_t c) { return c < 0x20 || c == 0x7F; }
 
 // Encoding text: if it succeeds, no control byte the text did not hold, and what was stored is stored
 // again unchanged after a load.
-void checkEncode(QStringView text, QByteArrayView input)
+void CheckEncode(QStringView text, QByteArrayView input)
 {
-    const std::optional<QByteArray> bytes = Cp932::encode(text);
+    const std::optional<QByteArray> bytes = cp932::Encode(text);
     if (!bytes)
         return;
     std::array<bool, 0x80> inText{};
@@ -42,14 +42,14 @@ void checkEncode(QStringView text, QByteArrayView input)
             inText[c.unicode()] = true;
     for (const char b : *bytes) {
         const auto u = static_cast<unsigned char>(b);
-        if (isControl(u) && !inText[u])
-            fail("encoding added a control byte", input, u);
+        if (IsControl(u) && !inText[u])
+            Fail("encoding added a control byte", input, u);
     }
-    const std::optional<QString> loaded = Cp932::decodeStrict(*bytes);
+    const std::optional<QString> loaded = cp932::DecodeStrict(*bytes);
     if (!loaded)
-        fail("encoding gave bytes that are not valid CP932", input);
-    if (Cp932::encode(*loaded) != bytes)
-        fail("storing what was loaded gives other bytes", input);
+        Fail("encoding gave bytes that are not valid CP932", input);
+    if (cp932::Encode(*loaded) != bytes)
+        Fail("storing what was loaded gives other bytes", input);
 }
 
 } // namespace
@@ -61,37 +61,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t i = 0; i < size; ++i)
         inInput[data[i]] = true;
 
-    const QString text = Cp932::decode(input);
+    const QString text = cp932::Decode(input);
     if (text.size() > input.size())
-        fail("more characters than bytes", input);
+        Fail("more characters than bytes", input);
     for (const QChar c : text) {
-        if (isControl(c.unicode()) && !inInput[c.unicode()])
-            fail("decoding made a control character", input, c.unicode());
+        if (IsControl(c.unicode()) && !inInput[c.unicode()])
+            Fail("decoding made a control character", input, c.unicode());
     }
 
     // The strict decoder agrees with the lenient one, and fails exactly when a byte was replaced.
-    const std::optional<QString> strict = Cp932::decodeStrict(input);
+    const std::optional<QString> strict = cp932::DecodeStrict(input);
     if (strict.has_value() == text.contains(QChar(0xFFFD)))
-        fail("strict decoding disagrees on validity", input);
+        Fail("strict decoding disagrees on validity", input);
     if (strict && *strict != text)
-        fail("strict decoding gives other text", input);
+        Fail("strict decoding gives other text", input);
 
-    const std::optional<QByteArray> bytes = Cp932::encode(text);
+    const std::optional<QByteArray> bytes = cp932::Encode(text);
     if (bytes) {
         for (const char b : *bytes) {
             const auto u = static_cast<unsigned char>(b);
-            if (isControl(u) && !inInput[u])
-                fail("encoding the decoded text added a control byte", input, u);
+            if (IsControl(u) && !inInput[u])
+                Fail("encoding the decoded text added a control byte", input, u);
         }
-        if (Cp932::decode(*bytes) != text)
-            fail("decode(encode(decode(x))) differs from decode(x)", input);
+        if (cp932::Decode(*bytes) != text)
+            Fail("decode(encode(decode(x))) differs from decode(x)", input);
     } else if (strict) {
         // A plan that loaded without a fault must save again unchanged.
-        fail("valid CP932 text cannot be encoded back", input);
+        Fail("valid CP932 text cannot be encoded back", input);
     }
 
     QString utf16(qsizetype(size / 2), Qt::Uninitialized);
     std::memcpy(utf16.data(), data, size / 2 * 2);
-    checkEncode(utf16, input);
+    CheckEncode(utf16, input);
     return 0;
 }

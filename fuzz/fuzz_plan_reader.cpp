@@ -25,7 +25,7 @@ namespace {
 constexpr qsizetype Seam = 64 * 1024;
 const char *const Name = "20030404.txt";
 
-QByteArray fileBytes(const std::uint8_t *data, std::size_t size)
+QByteArray FileBytes(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     if (input.isEmpty() || data[0] < 0x80)
@@ -43,12 +43,12 @@ QByteArray fileBytes(const std::uint8_t *data, std::size_t size)
     return bytes + input.sliced(1);
 }
 
-std::string show(QByteArrayView s)
+std::string Show(QByteArrayView s)
 {
     return s.size() <= 64 ? s.toByteArray().toHex(' ').toStdString() : std::to_string(s.size()) + " bytes";
 }
 
-[[noreturn]] void fail(const char *what, const std::string &detail = {})
+[[noreturn]] void Fail(const char *what, const std::string &detail = {})
 {
     std::fprintf(stderr, "fuzz_plan_reader: %s\n%s", what, detail.c_str());
     std::abort();
@@ -56,24 +56,24 @@ std::string show(QByteArrayView s)
 
 // Compares the loader's lines with the model's as they arrive, without keeping copies: past a seam an
 // input can give a thousand lines.
-class LineCheck {
+class TLineCheck {
 public:
-    explicit LineCheck(const std::vector<std::string> &want) : want_(want) {}
+    explicit TLineCheck(const std::vector<std::string> &want) : want_(want) {}
 
     void operator()(QByteArrayView line)
     {
         if (difference_.empty()) {
             if (count_ >= want_.size())
-                difference_ = "  extra line " + std::to_string(count_) + ": " + show(line) + "\n";
+                difference_ = "  extra line " + std::to_string(count_) + ": " + Show(line) + "\n";
             else if (QByteArrayView(want_[count_].data(), qsizetype(want_[count_].size())) != line)
-                difference_ = "  line " + std::to_string(count_) + ":\n    loader: " + show(line)
-                    + "\n    model:  " + show(QByteArrayView(want_[count_].data(), qsizetype(want_[count_].size())))
+                difference_ = "  line " + std::to_string(count_) + ":\n    loader: " + Show(line)
+                    + "\n    model:  " + Show(QByteArrayView(want_[count_].data(), qsizetype(want_[count_].size())))
                     + "\n";
         }
         ++count_;
     }
 
-    std::string verdict() const
+    std::string Verdict() const
     {
         if (!difference_.empty())
             return difference_;
@@ -92,9 +92,9 @@ private:
 // Plans live in the current directory, so each input is tried in a scratch one (removed at exit). The
 // fuzzer's own directory is restored afterwards: libFuzzer writes new inputs and crashes to paths that
 // may be relative to it.
-class InScratchDir {
+class TInScratchDir {
 public:
-    InScratchDir() : previous_(QDir::currentPath())
+    TInScratchDir() : previous_(QDir::currentPath())
     {
         static QTemporaryDir dir;
         if (!dir.isValid() || !QDir::setCurrent(dir.path())) {
@@ -102,9 +102,9 @@ public:
             std::abort();
         }
     }
-    ~InScratchDir() { QDir::setCurrent(previous_); }
-    InScratchDir(const InScratchDir &) = delete;
-    InScratchDir &operator=(const InScratchDir &) = delete;
+    ~TInScratchDir() { QDir::setCurrent(previous_); }
+    TInScratchDir(const TInScratchDir &) = delete;
+    TInScratchDir &operator=(const TInScratchDir &) = delete;
 
 private:
     QString previous_;
@@ -114,8 +114,8 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const InScratchDir scratch;
-    const QByteArray bytes = fileBytes(data, size);
+    const TInScratchDir scratch;
+    const QByteArray bytes = FileBytes(data, size);
     {
         QFile file(QString::fromLatin1(Name));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
@@ -124,21 +124,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
 
-    const PlanReaderResult want =
+    const TPlanReaderResult want =
         ReadPlanModel(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()));
-    LineCheck check(want.lines);
+    TLineCheck check(want.lines);
     const TLoadResult result = LoadPlanLines(Name, [&check](QByteArrayView line) { check(line); });
 
     if (result == TLoadResult::CannotOpen)
-        fail("the plan file could not be opened");
+        Fail("the plan file could not be opened");
     if ((result == TLoadResult::Empty) != want.empty)
-        fail(want.empty ? "the loader says Loaded, the model Empty" : "the loader says Empty, the model Loaded");
-    if (const std::string difference = check.verdict(); !difference.empty())
-        fail("the lines differ", difference);
+        Fail(want.empty ? "the loader says Loaded, the model Empty" : "the loader says Empty, the model Loaded");
+    if (const std::string difference = check.Verdict(); !difference.empty())
+        Fail("the lines differ", difference);
 
     // Loading opens the file for writing too; it must leave every byte as it was.
     QFile file(QString::fromLatin1(Name));
     if (!file.open(QIODevice::ReadOnly) || file.readAll() != bytes)
-        fail("loading changed the file");
+        Fail("loading changed the file");
     return 0;
 }

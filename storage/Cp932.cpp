@@ -13,20 +13,20 @@ constexpr char16_t Replacement = u'\uFFFD';
 constexpr char16_t Unmapped = 0; // table marker: not a valid CP932 character
 constexpr char16_t NotAPair = 1; // pair table marker: the first byte stands alone, the second is read anew
 
-bool isLead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool isTrail(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+bool IsLead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsTrail(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 // Decoding runs through a table filled once from ICU (through QStringDecoder). ICU alone is slow on
 // large plans and has two habits we must not inherit: it maps the ASCII control bytes 0x1A, 0x1C and 0x7F
 // onto each other (IBM's convention), and it turns invalid bytes into U+001A. ASCII therefore never goes
 // through ICU, and ICU's answer counts only when it is one ordinary character.
-struct DecodeTable {
+struct TDecodeTable {
     std::array<char16_t, 256> single{};        // bytes 0x80..0xFF that stand alone (half-width kana)
     // first << 8 | second, for every first byte 0x80..0xFF: NotAPair unless a lead and a trail byte, so
     // that the decoding loop needs one look-up and no range tests per character.
     std::array<char16_t, 256 * 256> pair{};
 
-    DecodeTable()
+    TDecodeTable()
     {
         QStringDecoder icu("CP932", QStringConverter::Flag::Stateless);
         auto one = [&icu](QByteArrayView bytes) -> char16_t {
@@ -44,7 +44,7 @@ struct DecodeTable {
         for (int lead = 0x80; lead <= 0xFF; ++lead) {
             for (int trail = 0; trail <= 0xFF; ++trail) {
                 char16_t &c = pair[std::size_t(lead) << 8 | std::size_t(trail)];
-                if (!isLead(std::uint8_t(lead)) || !isTrail(std::uint8_t(trail))) {
+                if (!IsLead(std::uint8_t(lead)) || !IsTrail(std::uint8_t(trail))) {
                     c = NotAPair;
                     continue;
                 }
@@ -60,11 +60,11 @@ struct DecodeTable {
 // fcitx5) types the JIS ones, such as the wave dash for "~" in full-width mode. Each is stored as the
 // CP932 character it stands for, as glibc's iconv does; loading gives that character back. The table is
 // closed on purpose: any other character CP932 lacks is refused, never replaced.
-struct LookAlike {
+struct TLookAlike {
     char16_t typed;
     char16_t stored;
 };
-constexpr LookAlike LookAlikes[] = {
+constexpr TLookAlike LookAlikes[] = {
     {u'\u301C', u'\uFF5E'}, // wave dash -> full-width tilde, 81 60
     {u'\u2016', u'\u2225'}, // double vertical line -> parallel to, 81 61
     {u'\u2212', u'\uFF0D'}, // minus sign -> full-width hyphen-minus, 81 7C
@@ -74,9 +74,9 @@ constexpr LookAlike LookAlikes[] = {
     {u'\u2014', u'\u2015'}, // em dash -> horizontal bar, 81 5C
 };
 
-char16_t lookAlikeOf(char16_t c)
+char16_t LookAlikeOf(char16_t c)
 {
-    for (const LookAlike &l : LookAlikes)
+    for (const TLookAlike &l : LookAlikes)
         if (l.typed == c)
             return l.stored;
     return 0;
@@ -86,14 +86,14 @@ char16_t lookAlikeOf(char16_t c)
 // and U+3099, as text from macOS file names and some PDFs brings it) composed. Only such clusters are
 // composed, not the whole text: normalising everything would also turn characters that CP932 holds
 // exactly, such as the Angstrom sign and the compatibility ideographs of its IBM rows, into others.
-QString foldForCp932(QStringView text)
+QString FoldForCp932(QStringView text)
 {
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text[i];
-        if (const char16_t stored = lookAlikeOf(c.unicode())) {
+        if (const char16_t stored = LookAlikeOf(c.unicode())) {
             out.append(QChar(stored));
             ++i;
             continue;
@@ -117,22 +117,22 @@ QString foldForCp932(QStringView text)
     return out;
 }
 
-bool needsFolding(QStringView text)
+bool NeedsFolding(QStringView text)
 {
     for (const QChar c : text)
-        if (c.unicode() >= 0x80 && (lookAlikeOf(c.unicode()) || c.isMark()))
+        if (c.unicode() >= 0x80 && (LookAlikeOf(c.unicode()) || c.isMark()))
             return true;
     return false;
 }
 
-const DecodeTable &table()
+const TDecodeTable &Table()
 {
-    static const DecodeTable t; // thread-safe, built on the first non-ASCII byte only
+    static const TDecodeTable t; // thread-safe, built on the first non-ASCII byte only
     return t;
 }
 
 // Returns the decoded text and whether every byte was valid.
-QString decodeImpl(QByteArrayView bytes, bool *valid)
+QString DecodeImpl(QByteArrayView bytes, bool *valid)
 {
     const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.data());
     const qsizetype n = bytes.size();
@@ -140,7 +140,7 @@ QString decodeImpl(QByteArrayView bytes, bool *valid)
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     char16_t *const begin = o;
     bool ok = true;
-    const DecodeTable *t = nullptr;
+    const TDecodeTable *t = nullptr;
     qsizetype i = 0;
     while (i < n) {
         // ASCII, most of a plan's bytes, eight at a time.
@@ -163,7 +163,7 @@ QString decodeImpl(QByteArrayView bytes, bool *valid)
             continue;
         }
         if (!t)
-            t = &table();
+            t = &Table();
         if (i + 1 < n) {
             const char16_t c = t->pair[std::size_t(b) << 8 | p[i + 1]];
             if (c != NotAPair) {
@@ -187,7 +187,7 @@ QString decodeImpl(QByteArrayView bytes, bool *valid)
 }
 
 // Only characters CP932 holds exactly; the look-alikes are folded before.
-std::optional<QByteArray> encodeExact(QStringView text)
+std::optional<QByteArray> EncodeExact(QStringView text)
 {
     QByteArray out;
     out.reserve(text.size() * 2);
@@ -210,7 +210,7 @@ std::optional<QByteArray> encodeExact(QStringView text)
         // ICU answers some characters with a look-alike (a "fallback"); only an exact round trip is a
         // faithful encoding.
         bool valid = false;
-        if (decodeImpl(bytes, &valid) != run || !valid)
+        if (DecodeImpl(bytes, &valid) != run || !valid)
             return std::nullopt;
         out.append(bytes);
         i = end;
@@ -220,43 +220,43 @@ std::optional<QByteArray> encodeExact(QStringView text)
 
 } // namespace
 
-namespace Cp932 {
+namespace cp932 {
 
-QString decode(QByteArrayView bytes)
+QString Decode(QByteArrayView bytes)
 {
-    return decodeImpl(bytes, nullptr);
+    return DecodeImpl(bytes, nullptr);
 }
 
-std::optional<QString> decodeStrict(QByteArrayView bytes)
+std::optional<QString> DecodeStrict(QByteArrayView bytes)
 {
     bool valid = false;
-    QString text = decodeImpl(bytes, &valid);
+    QString text = DecodeImpl(bytes, &valid);
     if (!valid)
         return std::nullopt;
     return text;
 }
 
-std::optional<QByteArray> encode(QStringView text)
+std::optional<QByteArray> Encode(QStringView text)
 {
-    if (!needsFolding(text))
-        return encodeExact(text);
-    return encodeExact(foldForCp932(text));
+    if (!NeedsFolding(text))
+        return EncodeExact(text);
+    return EncodeExact(FoldForCp932(text));
 }
 
-QByteArray encodeMarkingInvalid(QStringView text)
+QByteArray EncodeMarkingInvalid(QStringView text)
 {
-    const QString folded = needsFolding(text) ? foldForCp932(text) : text.toString();
-    if (std::optional<QByteArray> exact = encodeExact(folded))
+    const QString folded = NeedsFolding(text) ? FoldForCp932(text) : text.toString();
+    if (std::optional<QByteArray> exact = EncodeExact(folded))
         return *exact;
     QByteArray out;
     qsizetype i = 0;
     while (i < folded.size()) {
         const qsizetype width = (folded[i].isHighSurrogate() && i + 1 < folded.size() && folded[i + 1].isLowSurrogate()) ? 2 : 1;
-        const std::optional<QByteArray> one = encodeExact(QStringView(folded).sliced(i, width));
+        const std::optional<QByteArray> one = EncodeExact(QStringView(folded).sliced(i, width));
         out.append(one ? *one : QByteArray(1, '\xFF'));
         i += width;
     }
     return out;
 }
 
-} // namespace Cp932
+} // namespace cp932

@@ -10,25 +10,25 @@
 
 #include <optional>
 
-namespace Cp932 {
+namespace cp932 {
 
 // Bytes that are not valid CP932 become U+FFFD, one per invalid byte or unassigned pair. They never become
 // a control character: a SUB written back into a plan would cut it short on the next load.
-QString decode(QByteArrayView bytes);
+QString Decode(QByteArrayView bytes);
 
-// As decode(), but nullopt when any byte sequence is not valid CP932.
-std::optional<QString> decodeStrict(QByteArrayView bytes);
+// As Decode(), but nullopt when any byte sequence is not valid CP932.
+std::optional<QString> DecodeStrict(QByteArrayView bytes);
 
 // nullopt when the text holds a character that CP932 cannot represent (an emoji, é, U+FFFD): such text is
 // refused rather than stored with a substitute. The one exception is a short, fixed table of look-alikes
 // that input methods type for CP932's own characters (the wave dash 〜 for ～ and a few more): those are
 // stored as the CP932 character, so decoding gives that one back, not the one typed. A character followed
 // by combining marks is stored in its composed form when CP932 has that (か and U+3099 as が).
-std::optional<QByteArray> encode(QStringView text);
+std::optional<QByteArray> Encode(QStringView text);
 
 // For texts that must always give bytes, such as what the user typed into an input: each character CP932
 // lacks becomes the byte 0xFF, which is never valid CP932, so a file name made from it is refused rather
 // than pointing at some other file.
-QByteArray encodeMarkingInvalid(QStringView text);
+QByteArray EncodeMarkingInvalid(QStringView text);
 
-} // namespace Cp932
+} // namespace cp932

@@ -13,7 +13,7 @@
 #define PLANNER_UNIX_FILE_SYSTEM 1
 #endif
 
-namespace PlanFileSystem {
+namespace planfs {
 
 // What stands under a name. Unknown: it could not be looked at (no permission, a loop of links).
 enum class TType { Missing, Regular, Link, Other, Unknown };
@@ -31,38 +31,51 @@ struct TStatus {
     uint mode = 0;
 };
 
-// The name itself when followLinks is false, else what a symbolic link under it leads to.
-TStatus examine(const QString &path, bool followLinks);
+// The name itself: a symbolic link is a Link.
+TStatus ExamineEntry(const QString &path);
+
+// What the name leads to: a symbolic link is followed.
+TStatus ExamineTarget(const QString &path);
 
 // Both are the same existing regular file (what a check found, and what is there now).
-bool sameFile(const TStatus &a, const TStatus &b);
+bool SameFile(const TStatus &a, const TStatus &b);
 
-// Opens an existing regular file, ReadOnly or ReadWrite and unbuffered, following links, without ever
-// waiting on what is found: status describes what was opened. Missing: nothing under the name, or a
-// dangling link.
-enum class TOpened { Opened, Missing, Refused };
-TOpened openExisting(const QString &path, QIODevice::OpenMode mode, QFile &file, TStatus &status);
+// What opening or creating a file gave: status describes the file that was opened, when one was.
+enum class TOpened {
+    Opened,
+    Missing,   // opening: nothing under the name, or a dangling link
+    NameTaken, // creating: something is under the name already, a dangling link included
+    Refused,
+};
 
-// Creates a new file for writing (ReadWrite or WriteOnly, unbuffered), never through a link: an existing
-// name, a dangling link included, makes it fail with nameTaken set. ownerOnly: readable and writable by the
-// owner alone from the start, else as any new file (the umask applies).
-bool createNew(const QString &path, QIODevice::OpenMode mode, bool ownerOnly, QFile &file, TStatus &status,
-               bool &nameTaken);
+struct TOpenResult {
+    TOpened opened = TOpened::Refused;
+    TStatus status;
+};
+
+// Opens an existing regular file into file, ReadOnly or ReadWrite and unbuffered, following links, without
+// ever waiting on what is found.
+TOpenResult OpenExisting(const QString &path, QIODevice::OpenMode mode, QFile &file);
+
+// Creates a new file for writing into file (ReadWrite or WriteOnly, unbuffered), never through a link.
+// ownerOnly: readable and writable by the owner alone from the start, else as any new file (the umask
+// applies).
+TOpenResult CreateNew(const QString &path, QIODevice::OpenMode mode, bool ownerOnly, QFile &file);
 
 // Whether this user may write to the file, as the system decides it for this process.
-bool mayWrite(const QString &path);
+bool MayWrite(const QString &path);
 
 // Gives the open file what the old one had besides its content, as far as the system and the process allow.
 // False only when its mode could not be set.
-bool takeOver(const QString &oldPath, const TStatus &old, QFile &file);
+bool TakeOver(const QString &oldPath, const TStatus &old, QFile &file);
 
 // Puts the open file's content on disk.
-bool sync(QFile &file);
+bool Sync(QFile &file);
 
 // Moves from over to in one step, replacing what is there.
-bool replace(const QString &from, const QString &to);
+bool Replace(const QString &from, const QString &to);
 
 // Puts the folder's entries on disk, so that a rename in it survives a power cut.
-bool syncFolder(const QString &folder);
+bool SyncFolder(const QString &folder);
 
-} // namespace PlanFileSystem
+} // namespace planfs

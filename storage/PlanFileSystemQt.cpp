@@ -16,7 +16,7 @@
 #include <io.h>
 #endif
 
-namespace PlanFileSystem {
+namespace planfs {
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr QFileDevice::Permissions UserPermissions =
 constexpr QFileDevice::Permissions AnyWrite =
     QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
 
-TStatus statusOf(const QFileInfo &info, TType type)
+TStatus StatusOf(const QFileInfo &info, TType type)
 {
     TStatus status;
     status.type = type;
@@ -39,7 +39,7 @@ TStatus statusOf(const QFileInfo &info, TType type)
     return status;
 }
 
-std::filesystem::path fsPath(const QString &path)
+std::filesystem::path FsPath(const QString &path)
 {
 #ifdef Q_OS_WIN
     return std::filesystem::path(path.toStdWString());
@@ -50,57 +50,58 @@ std::filesystem::path fsPath(const QString &path)
 
 } // namespace
 
-TStatus examine(const QString &path, bool followLinks)
+TStatus ExamineTarget(const QString &path)
 {
     const QFileInfo info(path);
-    if (!followLinks && info.isSymbolicLink())
-        return statusOf(info, TType::Link);
     if (!info.exists())
         return TStatus{};
-    return statusOf(info, info.isFile() ? TType::Regular : TType::Other);
+    return StatusOf(info, info.isFile() ? TType::Regular : TType::Other);
 }
 
-bool sameFile(const TStatus &a, const TStatus &b) { return a.type == TType::Regular && b.type == TType::Regular; }
+TStatus ExamineEntry(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymbolicLink() ? StatusOf(info, TType::Link) : ExamineTarget(path);
+}
 
-TOpened openExisting(const QString &path, QIODevice::OpenMode mode, QFile &file, TStatus &status)
+bool SameFile(const TStatus &a, const TStatus &b) { return a.type == TType::Regular && b.type == TType::Regular; }
+
+TOpenResult OpenExisting(const QString &path, QIODevice::OpenMode mode, QFile &file)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return TOpened::Missing;
+        return {TOpened::Missing, {}};
     if (!info.isFile())
-        return TOpened::Refused;
+        return {TOpened::Refused, {}};
     file.setFileName(path);
     // ExistingOnly: a file taken away after the look is not created again.
     if (!file.open(mode | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        return TOpened::Refused;
-    status = statusOf(info, TType::Regular);
-    return TOpened::Opened;
+        return {TOpened::Refused, {}};
+    return {TOpened::Opened, StatusOf(info, TType::Regular)};
 }
 
 // NewOnly fails on any existing name, a dangling link included.
-bool createNew(const QString &path, QIODevice::OpenMode mode, bool ownerOnly, QFile &file, TStatus &status,
-               bool &nameTaken)
+TOpenResult CreateNew(const QString &path, QIODevice::OpenMode mode, bool ownerOnly, QFile &file)
 {
     file.setFileName(path);
     mode |= QIODevice::NewOnly | QIODevice::Unbuffered;
     const bool created =
         ownerOnly ? file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner) : file.open(mode);
     const QFileInfo info(path);
-    nameTaken = !created && (info.exists() || info.isSymbolicLink());
     if (created)
-        status = statusOf(info, TType::Regular);
-    return created;
+        return {TOpened::Opened, StatusOf(info, TType::Regular)};
+    return {info.exists() || info.isSymbolicLink() ? TOpened::NameTaken : TOpened::Refused, {}};
 }
 
-bool mayWrite(const QString &path) { return QFileInfo(path).isWritable(); }
+bool MayWrite(const QString &path) { return QFileInfo(path).isWritable(); }
 
-bool takeOver(const QString &oldPath, const TStatus &old, QFile &file)
+bool TakeOver(const QString &oldPath, const TStatus &old, QFile &file)
 {
     Q_UNUSED(oldPath);
     return file.setPermissions(QFileDevice::Permissions::fromInt(int(old.mode)));
 }
 
-bool sync(QFile &file)
+bool Sync(QFile &file)
 {
 #ifdef Q_OS_WIN
     return _commit(file.handle()) == 0;
@@ -111,19 +112,19 @@ bool sync(QFile &file)
 }
 
 // QFile::rename will not replace an existing file; std::filesystem::rename does, in one step.
-bool replace(const QString &from, const QString &to)
+bool Replace(const QString &from, const QString &to)
 {
     std::error_code error;
-    std::filesystem::rename(fsPath(from), fsPath(to), error);
+    std::filesystem::rename(FsPath(from), FsPath(to), error);
     return !error;
 }
 
-bool syncFolder(const QString &folder)
+bool SyncFolder(const QString &folder)
 {
     Q_UNUSED(folder);
     return true;
 }
 
-} // namespace PlanFileSystem
+} // namespace planfs
 
 #endif

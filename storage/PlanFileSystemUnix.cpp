@@ -12,27 +12,27 @@
 #include <sys/xattr.h>
 #endif
 
-namespace PlanFileSystem {
+namespace planfs {
 
 namespace {
 
 // Owns one open file descriptor.
-class Fd {
+class TFd {
 public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd()
+    explicit TFd(int fd = -1) : fd_(fd) {}
+    ~TFd()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
+    TFd(const TFd &) = delete;
+    TFd &operator=(const TFd &) = delete;
 
-    int get() const { return fd_; }
+    int Get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
     // Hands the descriptor over to a QFile, which closes it and reports whether the close succeeded (on
     // some file systems a late write error shows there).
-    bool handTo(QFile &file, QIODevice::OpenMode mode)
+    bool HandTo(QFile &file, QIODevice::OpenMode mode)
     {
         if (!file.open(fd_, mode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
             return false;
@@ -44,9 +44,9 @@ private:
     int fd_;
 };
 
-QByteArray nativeName(const QString &path) { return QFile::encodeName(path); }
+QByteArray NativeName(const QString &path) { return QFile::encodeName(path); }
 
-TStatus statusOf(const struct stat &status)
+TStatus StatusOf(const struct stat &status)
 {
     TStatus result;
     if (S_ISREG(status.st_mode))
@@ -66,16 +66,16 @@ TStatus statusOf(const struct stat &status)
 }
 
 // The descriptor's file, or a failure with errno set.
-bool statusOf(int fd, TStatus &status)
+bool StatusOf(int fd, TStatus &status)
 {
     struct stat native{};
     if (::fstat(fd, &native) != 0)
         return false;
-    status = statusOf(native);
+    status = StatusOf(native);
     return true;
 }
 
-int accessOf(QIODevice::OpenMode mode)
+int AccessOf(QIODevice::OpenMode mode)
 {
     if ((mode & QIODevice::ReadWrite) == QIODevice::ReadWrite)
         return O_RDWR;
@@ -86,7 +86,7 @@ int accessOf(QIODevice::OpenMode mode)
 // Copies the old file's extended attributes onto the new one; its ACL is one of them
 // (system.posix_acl_access). One the process may not set (another user's trusted.*, a security label) is
 // left out rather than failing the save: the plan itself matters more.
-void copyAttributes(const QByteArray &from, int to)
+void CopyAttributes(const QByteArray &from, int to)
 {
     const ssize_t listSize = ::llistxattr(from.constData(), nullptr, 0);
     QByteArray names(listSize > 0 ? listSize : 0, Qt::Uninitialized);
@@ -113,19 +113,32 @@ void copyAttributes(const QByteArray &from, int to)
 
 } // namespace
 
-TStatus examine(const QString &path, bool followLinks)
+namespace {
+
+TStatus Examine(const QString &path, int (*look)(const char *, struct stat *))
 {
-    const QByteArray native = nativeName(path);
     struct stat status{};
-    if ((followLinks ? ::stat(native.constData(), &status) : ::lstat(native.constData(), &status)) != 0) {
+    if (look(NativeName(path).constData(), &status) != 0) {
         TStatus result;
         result.type = errno == ENOENT ? TType::Missing : TType::Unknown;
         return result;
     }
-    return statusOf(status);
+    return StatusOf(status);
 }
 
-bool sameFile(const TStatus &a, const TStatus &b)
+} // namespace
+
+TStatus ExamineEntry(const QString &path)
+{
+    return Examine(path, ::lstat);
+}
+
+TStatus ExamineTarget(const QString &path)
+{
+    return Examine(path, ::stat);
+}
+
+bool SameFile(const TStatus &a, const TStatus &b)
 {
     return a.type == TType::Regular && b.type == TType::Regular && a.device == b.device && a.inode == b.inode;
 }
@@ -133,60 +146,63 @@ bool sameFile(const TStatus &a, const TStatus &b)
 // Never waits: a FIFO would block a plain open until some writer came, and the window with it. Whether it
 // is a regular file is then decided on what was opened, so that a file swapped in after a check cannot slip
 // through.
-TOpened openExisting(const QString &path, QIODevice::OpenMode mode, QFile &file, TStatus &status)
+TOpenResult OpenExisting(const QString &path, QIODevice::OpenMode mode, QFile &file)
 {
-    Fd fd(::open(nativeName(path).constData(), accessOf(mode) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    TFd fd(::open(NativeName(path).constData(), AccessOf(mode) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    TOpenResult result;
     if (!fd)
-        return errno == ENOENT ? TOpened::Missing : TOpened::Refused;
-    if (!statusOf(fd.get(), status) || status.type != TType::Regular || !fd.handTo(file, mode))
-        return TOpened::Refused;
-    return TOpened::Opened;
+        result.opened = errno == ENOENT ? TOpened::Missing : TOpened::Refused;
+    else if (StatusOf(fd.Get(), result.status) && result.status.type == TType::Regular && fd.HandTo(file, mode))
+        result.opened = TOpened::Opened;
+    return result;
 }
 
 // O_EXCL fails on any existing name, a dangling link included, rather than create its target elsewhere.
-bool createNew(const QString &path, QIODevice::OpenMode mode, bool ownerOnly, QFile &file, TStatus &status,
-               bool &nameTaken)
+TOpenResult CreateNew(const QString &path, QIODevice::OpenMode mode, bool ownerOnly, QFile &file)
 {
-    Fd fd(::open(nativeName(path).constData(),
-                 accessOf(mode) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                 ownerOnly ? S_IRUSR | S_IWUSR : 0666));
-    nameTaken = !fd && errno == EEXIST;
-    return fd && statusOf(fd.get(), status) && fd.handTo(file, mode);
+    TFd fd(::open(NativeName(path).constData(), AccessOf(mode) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                  ownerOnly ? S_IRUSR | S_IWUSR : 0666));
+    TOpenResult result;
+    if (!fd)
+        result.opened = errno == EEXIST ? TOpened::NameTaken : TOpened::Refused;
+    else if (StatusOf(fd.Get(), result.status) && fd.HandTo(file, mode))
+        result.opened = TOpened::Opened;
+    return result;
 }
 
-bool mayWrite(const QString &path) { return ::access(nativeName(path).constData(), W_OK) == 0; }
+bool MayWrite(const QString &path) { return ::access(NativeName(path).constData(), W_OK) == 0; }
 
 // The owner and group are set where the process may (root, or a user giving a file back to a group of their
 // own); the mode comes last, as a change of owner clears the set-user-ID bits and a copied ACL rewrites the
 // group bits.
-bool takeOver(const QString &oldPath, const TStatus &old, QFile &file)
+bool TakeOver(const QString &oldPath, const TStatus &old, QFile &file)
 {
     const int fd = file.handle();
     // Failing both is no reason to fail the save: the plan then belongs to whoever saved it.
     const bool owned = ::fchown(fd, old.owner, old.group) == 0 || ::fchown(fd, uid_t(-1), old.group) == 0;
     Q_UNUSED(owned);
 #ifdef Q_OS_LINUX
-    copyAttributes(nativeName(oldPath), fd);
+    CopyAttributes(NativeName(oldPath), fd);
 #else
     Q_UNUSED(oldPath);
 #endif
     return ::fchmod(fd, old.mode) == 0;
 }
 
-bool sync(QFile &file) { return ::fsync(file.handle()) == 0; }
+bool Sync(QFile &file) { return ::fsync(file.handle()) == 0; }
 
-bool replace(const QString &from, const QString &to)
+bool Replace(const QString &from, const QString &to)
 {
-    return ::rename(nativeName(from).constData(), nativeName(to).constData()) == 0;
+    return ::rename(NativeName(from).constData(), NativeName(to).constData()) == 0;
 }
 
 // A file system that cannot sync a folder says EINVAL; nothing more can be done there.
-bool syncFolder(const QString &folder)
+bool SyncFolder(const QString &folder)
 {
-    const Fd fd(::open(nativeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd && (::fsync(fd.get()) == 0 || errno == EINVAL);
+    const TFd fd(::open(NativeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd && (::fsync(fd.Get()) == 0 || errno == EINVAL);
 }
 
-} // namespace PlanFileSystem
+} // namespace planfs
 
 #endif

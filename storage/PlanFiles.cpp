@@ -13,8 +13,6 @@
 #include <cstring>
 #include <optional>
 
-namespace fs = PlanFileSystem;
-
 namespace {
 
 constexpr qint64 BlockSize = 64 * 1024;
@@ -22,9 +20,9 @@ constexpr qint64 BlockSize = 64 * 1024;
 // The file name a plan name stands for, or nullopt when it is not a bare name in the current directory.
 // The name is decoded before it is searched: in CP932 the byte 0x5C is also the second byte of many kanji
 // (表 is 95 5C), so a byte-wise search for "\" would refuse good names.
-std::optional<QString> bareName(QByteArrayView name)
+std::optional<QString> BareName(QByteArrayView name)
 {
-    std::optional<QString> text = Cp932::decodeStrict(name);
+    std::optional<QString> text = cp932::DecodeStrict(name);
     if (!text || text->isEmpty() || *text == u"." || *text == u"..")
         return std::nullopt;
     for (const QChar c : *text) {
@@ -39,12 +37,12 @@ std::optional<QString> bareName(QByteArrayView name)
 }
 
 // Applies the reading rules to the bytes of one file, block by block.
-class LineReader {
+class TLineReader {
 public:
-    explicit LineReader(const std::function<void(QByteArrayView)> &onLine) : onLine_(onLine) {}
+    explicit TLineReader(const std::function<void(QByteArrayView)> &onLine) : onLine_(onLine) {}
 
     // Returns false once a SUB byte has ended the content.
-    bool feed(QByteArrayView block)
+    bool Feed(QByteArrayView block)
     {
         bool more = true;
         if (const void *sub = std::memchr(block.data(), 0x1A, std::size_t(block.size()))) {
@@ -60,14 +58,14 @@ public:
             QByteArrayView text = segment;
             while (!text.isEmpty() && text.back() == '\r')
                 text.chop(1);
-            if (lf && line_.isEmpty() && !cut_ && isPlain(text)) {
+            if (lf && line_.isEmpty() && !cut_ && IsPlain(text)) {
                 any_ = true;
                 onLine_(text);
             } else {
-                append(segment);
+                Append(segment);
                 if (lf) {
                     any_ = true;
-                    endLine();
+                    EndLine();
                 }
             }
             block = block.sliced(lf ? end + 1 : end);
@@ -75,7 +73,7 @@ public:
         return more;
     }
 
-    TLoadResult finish()
+    TLoadResult Finish()
     {
         if (!any_)
             return TLoadResult::Empty;
@@ -85,13 +83,13 @@ public:
     }
 
 private:
-    static bool isPlain(QByteArrayView bytes)
+    static bool IsPlain(QByteArrayView bytes)
     {
         const auto size = std::size_t(bytes.size());
         return !std::memchr(bytes.data(), '\r', size) && !std::memchr(bytes.data(), '\0', size);
     }
 
-    void append(QByteArrayView segment)
+    void Append(QByteArrayView segment)
     {
         for (const char c : segment) {
             if (c == '\r')
@@ -106,7 +104,7 @@ private:
         }
     }
 
-    void endLine()
+    void EndLine()
     {
         onLine_(line_);
         line_.clear();
@@ -127,7 +125,7 @@ private:
 // name nothing recognises; what is added on top here (owner, ACL, folder sync) would be needed either way.
 const QString SaveSuffix = QStringLiteral(".planner-save");
 
-QString saveFileName(const QString &path, quint32 random)
+QString SaveFileName(const QString &path, quint32 random)
 {
     return path + u'.' + QString::number(random, 16).rightJustified(8, u'0') + SaveSuffix;
 }
@@ -135,27 +133,31 @@ QString saveFileName(const QString &path, quint32 random)
 // The file beside the plan. Over an existing plan it starts readable by its owner alone and is given the
 // plan's mode only once it holds the plan: a private plan's new text is never open to others. A new plan
 // has no mode to keep, so its file gets what any new file would (the umask applies).
-bool createSaveFile(const QString &path, bool replacing, QFile &file, QString &savePath)
+// Returns the file's path, or nullopt when none could be created.
+std::optional<QString> CreateSaveFile(const QString &path, bool replacing, QFile &file)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        savePath = saveFileName(path, QRandomGenerator::global()->generate());
-        fs::TStatus created;
-        bool nameTaken = false;
-        if (fs::createNew(savePath, QIODevice::WriteOnly, replacing, file, created, nameTaken))
-            return true;
-        if (!nameTaken)
-            return false; // not a clash of names: the folder refuses new files
+        const QString savePath = SaveFileName(path, QRandomGenerator::global()->generate());
+        switch (planfs::CreateNew(savePath, QIODevice::WriteOnly, replacing, file).opened) {
+        case planfs::TOpened::Opened:
+            return savePath;
+        case planfs::TOpened::NameTaken:
+            continue;
+        case planfs::TOpened::Missing:
+        case planfs::TOpened::Refused:
+            return std::nullopt; // not a clash of names: the folder refuses new files
+        }
     }
-    return false;
+    return std::nullopt;
 }
 
 // Saves of this plan that a crash or a kill cut short.
-void removeUnfinishedSaves(const QString &path)
+void RemoveUnfinishedSaves(const QString &path)
 {
     const QFileInfo plan(path);
     QDir folder = plan.dir();
     const QString prefix = plan.fileName() + u'.';
-    const qsizetype length = saveFileName(plan.fileName(), 0).size();
+    const qsizetype length = SaveFileName(plan.fileName(), 0).size();
     const QStringList entries = folder.entryList({u'*' + SaveSuffix}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &entry : entries) {
         if (entry.size() == length && entry.startsWith(prefix))
@@ -163,27 +165,62 @@ void removeUnfinishedSaves(const QString &path)
     }
 }
 
-// Where the plan under this name is to be written, and what it is now. A link is the user's own
-// arrangement: its target is replaced and the link stays. Nothing is ever created through a link: a
-// dangling one, or a loop, is refused. Missing: a new plan in the current directory.
-enum class TTarget { Existing, Missing, Refused };
-TTarget findTarget(const QString &path, QString &target, fs::TStatus &status)
+// Where the plan under a name is to be written, and what is there now.
+struct TTarget {
+    QString path;
+    std::optional<planfs::TStatus> existing; // nullopt: a new plan
+};
+
+// A link is the user's own arrangement: its target is replaced and the link stays. Nothing is ever created
+// through a link: a dangling one, or a loop, is refused (nullopt). Nothing under the name: a new plan in the
+// current directory.
+std::optional<TTarget> FindTarget(const QString &path)
 {
-    const fs::TStatus entry = fs::examine(path, false);
-    if (entry.type == fs::TType::Missing) {
-        target = path;
-        return TTarget::Missing;
-    }
-    if (entry.type == fs::TType::Unknown)
-        return TTarget::Refused;
-    status = fs::examine(path, true);
-    if (status.type != fs::TType::Regular)
-        return TTarget::Refused;
-    target = entry.type == fs::TType::Link ? QFileInfo(path).canonicalFilePath() : path;
+    const planfs::TStatus entry = planfs::ExamineEntry(path);
+    if (entry.type == planfs::TType::Missing)
+        return TTarget{path, std::nullopt};
+    if (entry.type == planfs::TType::Unknown)
+        return std::nullopt;
+    const planfs::TStatus status = planfs::ExamineTarget(path);
+    if (status.type != planfs::TType::Regular)
+        return std::nullopt;
+    const QString target = entry.type == planfs::TType::Link ? QFileInfo(path).canonicalFilePath() : path;
     // The link may have been changed since: write only where the file just examined is.
-    if (target.isEmpty() || !fs::sameFile(fs::examine(target, false), status))
-        return TTarget::Refused;
-    return TTarget::Existing;
+    if (target.isEmpty() || !planfs::SameFile(planfs::ExamineEntry(target), status))
+        return std::nullopt;
+    return TTarget{target, status};
+}
+
+// The lines joined by CR LF, without a line break after the last one.
+QByteArray JoinPlanLines(const QList<QByteArray> &lines)
+{
+    return lines.join("\r\n");
+}
+
+// Writes content to a file beside the target, puts it on disk and moves it over the target; the old file's
+// mode, owner and attributes go over to it first. Unbuffered, so that a short write (disk full, file size
+// limit) shows in write()'s count; the close is checked too, as on some file systems a late write error
+// shows only there.
+TStoreResult ReplaceContent(const TTarget &target, const QByteArray &content)
+{
+    QFile file;
+    const std::optional<QString> savePath = CreateSaveFile(target.path, target.existing.has_value(), file);
+    if (!savePath)
+        return TStoreResult::CannotOpen;
+    bool written = file.write(content) == content.size()
+        && (!target.existing || planfs::TakeOver(target.path, *target.existing, file)) && planfs::Sync(file);
+    file.close();
+    written = written && file.error() == QFileDevice::NoError && planfs::Replace(*savePath, target.path);
+    if (!written) {
+        QFile::remove(*savePath);
+        return TStoreResult::WriteFailed;
+    }
+    // After the rename the new name lives only in the folder's entry until the folder itself is on disk: a
+    // power cut could otherwise bring back the old plan after the save reported success.
+    if (!planfs::SyncFolder(QFileInfo(target.path).path()))
+        return TStoreResult::WriteFailed;
+    RemoveUnfinishedSaves(target.path);
+    return TStoreResult::Stored;
 }
 
 constexpr QCryptographicHash::Algorithm HashAlgorithm = QCryptographicHash::Sha256;
@@ -259,22 +296,6 @@ private:
     unsigned char high_ = 0xBF;
 };
 
-// The file's bytes for a plan of these lines.
-QByteArray JoinLines(const QList<QByteArray> &lines)
-{
-    QByteArray content;
-    qsizetype size = 0;
-    for (const QByteArray &line : lines)
-        size += line.size() + 2;
-    content.reserve(size);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            content.append("\r\n");
-        content.append(lines[i]);
-    }
-    return content;
-}
-
 // Splits a plan name into what sync tools keep in front of their mark and the extension they keep after it.
 std::pair<QString, QString> SplitExtension(const QString &name)
 {
@@ -302,42 +323,31 @@ QByteArray InputFileName(QByteArrayView yearText, QByteArrayView monthText, QByt
 
 bool PlanHasText(QByteArrayView name)
 {
-    const std::optional<QString> path = bareName(name);
+    const std::optional<QString> path = BareName(name);
     if (!path)
         return false;
     QFile file;
-    fs::TStatus status;
-    return fs::openExisting(*path, QIODevice::ReadOnly, file, status) == fs::TOpened::Opened && status.size >= 1;
+    const planfs::TOpenResult open = planfs::OpenExisting(*path, QIODevice::ReadOnly, file);
+    return open.opened == planfs::TOpened::Opened && open.status.size >= 1;
 }
 
 // Here, in a save and in a delete, a file that nobody may write to is one the user meant to keep as it is:
 // it is refused even to root, who may open and delete anything.
 TPlanRead ReadPlan(QByteArrayView name, const std::function<void(QByteArrayView line)> &onLine)
 {
-    const std::optional<QString> path = bareName(name);
+    const std::optional<QString> path = BareName(name);
     if (!path)
         return {};
     // Read and write, as a plan being read is one the user may save again. A missing file is created
     // empty, but never through a dangling link under the name.
     QFile file;
-    fs::TStatus status;
-    bool opened = false;
-    switch (fs::openExisting(*path, QIODevice::ReadWrite, file, status)) {
-    case fs::TOpened::Opened:
-        opened = true;
-        break;
-    case fs::TOpened::Missing: {
-        bool nameTaken = false;
-        opened = fs::createNew(*path, QIODevice::ReadWrite, false, file, status, nameTaken);
-        break;
-    }
-    case fs::TOpened::Refused:
-        break;
-    }
-    if (!opened || status.readOnly || status.size > PlanSizeLimit)
+    planfs::TOpenResult open = planfs::OpenExisting(*path, QIODevice::ReadWrite, file);
+    if (open.opened == planfs::TOpened::Missing)
+        open = planfs::CreateNew(*path, QIODevice::ReadWrite, false, file);
+    if (open.opened != planfs::TOpened::Opened || open.status.readOnly || open.status.size > PlanSizeLimit)
         return {};
 
-    LineReader reader(onLine);
+    TLineReader reader(onLine);
     TEncodingGuess encoding;
     QCryptographicHash hash(HashAlgorithm);
     QByteArray block(BlockSize, Qt::Uninitialized);
@@ -359,20 +369,15 @@ TPlanRead ReadPlan(QByteArrayView name, const std::function<void(QByteArrayView 
         if (inContent) {
             const qsizetype sub = bytes.indexOf('\x1A');
             encoding.Feed(sub < 0 ? bytes : bytes.first(sub));
-            inContent = reader.feed(bytes);
+            inContent = reader.Feed(bytes);
         }
     }
-    return {reader.finish(), encoding.Result(), hash.result()};
+    return {reader.Finish(), encoding.Result(), hash.result()};
 }
 
 TLoadResult LoadPlanLines(QByteArrayView name, const std::function<void(QByteArrayView line)> &onLine)
 {
     return ReadPlan(name, onLine).result;
-}
-
-TLoadResult LoadPlanLines(QByteArrayView name, QList<QByteArray> &lines)
-{
-    return LoadPlanLines(name, [&lines](QByteArrayView line) { lines.append(line.toByteArray()); });
 }
 
 TPlanEncoding PlanEncoding(QByteArrayView content)
@@ -385,7 +390,7 @@ TPlanEncoding PlanEncoding(QByteArrayView content)
 QString DecodePlanText(QByteArrayView lines, TPlanEncoding encoding)
 {
     if (encoding == TPlanEncoding::Cp932)
-        return Cp932::decode(lines);
+        return cp932::Decode(lines);
     if (lines.startsWith("\xEF\xBB\xBF"))
         lines = lines.sliced(3);
     return QString::fromUtf8(lines);
@@ -393,14 +398,14 @@ QString DecodePlanText(QByteArrayView lines, TPlanEncoding encoding)
 
 std::optional<QByteArray> PlanFileHash(QByteArrayView name)
 {
-    const std::optional<QString> path = bareName(name);
+    const std::optional<QString> path = BareName(name);
     if (!path)
         return std::nullopt;
     QFile file;
-    fs::TStatus status;
-    if (fs::openExisting(*path, QIODevice::ReadOnly, file, status) != fs::TOpened::Opened)
+    const planfs::TOpenResult open = planfs::OpenExisting(*path, QIODevice::ReadOnly, file);
+    if (open.opened != planfs::TOpened::Opened)
         return std::nullopt;
-    if (status.size > PlanSizeLimit)
+    if (open.status.size > PlanSizeLimit)
         return QByteArray("too large");
     QCryptographicHash hash(HashAlgorithm);
     QByteArray block(BlockSize, Qt::Uninitialized);
@@ -420,7 +425,7 @@ std::optional<QByteArray> PlanFileHash(QByteArrayView name)
 
 QByteArray PlanLinesHash(const QList<QByteArray> &lines)
 {
-    return QCryptographicHash::hash(JoinLines(lines), HashAlgorithm);
+    return QCryptographicHash::hash(JoinPlanLines(lines), HashAlgorithm);
 }
 
 bool IsConflictCopy(const QString &fileName, const QString &planName)
@@ -442,7 +447,7 @@ bool IsConflictCopy(const QString &fileName, const QString &planName)
 
 QStringList ConflictCopies(QByteArrayView planName)
 {
-    const std::optional<QString> name = bareName(planName);
+    const std::optional<QString> name = BareName(planName);
     if (!name)
         return {};
     const QString base = SplitExtension(*name).first;
@@ -458,51 +463,26 @@ QStringList ConflictCopies(QByteArrayView planName)
 
 TStoreResult StorePlanLines(QByteArrayView name, const QList<QByteArray> &lines)
 {
-    const std::optional<QString> path = bareName(name);
+    const std::optional<QString> path = BareName(name);
     if (!path)
         return TStoreResult::CannotOpen;
-    QString target;
-    fs::TStatus old;
-    const TTarget found = findTarget(*path, target, old);
-    if (found == TTarget::Refused)
+    const std::optional<TTarget> target = FindTarget(*path);
+    if (!target)
         return TStoreResult::CannotOpen;
-    const bool replacing = found == TTarget::Existing;
     // A file this user may not write is not replaced either, though the folder would allow the rename.
-    if (replacing && (old.readOnly || !fs::mayWrite(target)))
+    if (target->existing && (target->existing->readOnly || !planfs::MayWrite(target->path)))
         return TStoreResult::CannotOpen;
-
-    const QByteArray content = JoinLines(lines);
-
-    // Unbuffered, so that a short write (disk full, file size limit) shows in write()'s count; the close
-    // is checked too, as on some file systems a late write error shows only there.
-    QFile file;
-    QString savePath;
-    if (!createSaveFile(target, replacing, file, savePath))
-        return TStoreResult::CannotOpen;
-    bool written = file.write(content) == content.size() && (!replacing || fs::takeOver(target, old, file))
-        && fs::sync(file);
-    file.close();
-    written = written && file.error() == QFileDevice::NoError && fs::replace(savePath, target);
-    if (!written) {
-        QFile::remove(savePath);
-        return TStoreResult::WriteFailed;
-    }
-    // After the rename the new name lives only in the folder's entry until the folder itself is on disk: a
-    // power cut could otherwise bring back the old plan after the save reported success.
-    if (!fs::syncFolder(QFileInfo(target).path()))
-        return TStoreResult::WriteFailed;
-    removeUnfinishedSaves(target);
-    return TStoreResult::Stored;
+    return ReplaceContent(*target, JoinPlanLines(lines));
 }
 
 bool RemovePlanFile(QByteArrayView name)
 {
-    const std::optional<QString> path = bareName(name);
+    const std::optional<QString> path = BareName(name);
     if (!path)
         return false;
     // Only a plan is removed: not a folder, a FIFO or a device under its name, nor a dangling link.
-    const fs::TStatus status = fs::examine(*path, true);
-    if (status.type != fs::TType::Regular || status.readOnly)
+    const planfs::TStatus status = planfs::ExamineTarget(*path);
+    if (status.type != planfs::TType::Regular || status.readOnly)
         return false;
     return QFile::remove(*path);
 }

@@ -46,9 +46,6 @@ bool PlanHasText(QByteArrayView name);
 // after some lines were handed over (the file grew past the limit): the caller drops them.
 TLoadResult LoadPlanLines(QByteArrayView name, const std::function<void(QByteArrayView line)> &onLine);
 
-// Convenience for callers that want the lines as a list; appends to lines.
-TLoadResult LoadPlanLines(QByteArrayView name, QList<QByteArray> &lines);
-
 // How a plan's bytes are text. Plans are CP932, but editors on Windows and Linux save new files as UTF-8.
 enum class TPlanEncoding { Cp932, Utf8 };
 

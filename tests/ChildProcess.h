@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 template <class Body>
-int inChild(Body body)
+int InChild(Body body)
 {
     const pid_t pid = fork();
     if (pid == 0)

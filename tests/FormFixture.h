@@ -3,8 +3,9 @@
 // A planner window on a chosen day, in a scratch directory, with its dialogs captured: driven by tests
 // through its controls as a user would.
 
-#include "Application.h"
+#include "Dialogs.h"
 #include "ScratchDir.h"
+#include "Startup.h"
 #include "Unit1.h"
 
 #include <QDir>
@@ -14,49 +15,43 @@
 #include <functional>
 #include <memory>
 
-using Files = QMap<QString, QByteArray>;
-using Dialogs = QList<ui::TShownDialog>;
+using TFiles = QMap<QString, QByteArray>;
+using TDialogs = QList<ui::TShownDialog>;
 
-class FormFixture {
+class TFormFixture {
 public:
-    explicit FormFixture(QDate today, const Files &files = {}) : FormFixture([today] { return today; }, files) {}
+    explicit TFormFixture(QDate today, const TFiles &files = {}) : TFormFixture([today] { return today; }, files) {}
     // A window whose clock the test moves on.
-    explicit FormFixture(std::function<QDate()> clock, const Files &files = {})
+    explicit TFormFixture(std::function<QDate()> clock, const TFiles &files = {})
     {
         for (auto it = files.begin(); it != files.end(); ++it)
-            ScratchDir::write(it.key(), it.value());
+            TScratchDir::Write(it.key(), it.value());
         ui::SetDialogSink([this](const ui::TShownDialog &d) { dialogs.append(d); });
         form = std::make_unique<TForm1>(std::move(clock));
         form->show();
         form->activateWindow();
-        requireForFixture(QTest::qWaitForWindowActive(form.get()), "the window did not become active");
+        RequireForFixture(QTest::qWaitForWindowActive(form.get()), "the window did not become active");
     }
-    ~FormFixture()
+    ~TFormFixture()
     {
         form.reset();
         ui::SetDialogSink(nullptr);
     }
-    // What the program's entry function sets before it creates the window.
-    static void setUpApplication()
-    {
-        ui::SetTitle(QStringLiteral("カレンダー"));
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/calendar.png")));
-    }
 
-    FormFixture(const FormFixture &) = delete;
-    FormFixture &operator=(const FormFixture &) = delete;
+    TFormFixture(const TFormFixture &) = delete;
+    TFormFixture &operator=(const TFormFixture &) = delete;
 
-    void setInputs(const QString &year, int monthIndex, const QString &day)
+    void SetInputs(const QString &year, int monthIndex, const QString &day)
     {
         form->EditYear->setText(year);
         form->ComboMonth->setCurrentIndex(monthIndex);
         form->EditDate->setText(day);
     }
 
-    void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // Clicks a cell of the strip's day row.
-    void pickColumn(int column)
+    void PickColumn(int column)
     {
         QTableWidget *grid = form->SGToDo;
         const QRect cell = grid->visualRect(grid->model()->index(0, column));
@@ -64,7 +59,7 @@ public:
     }
 
     // The texts of the strip's mark row, columns 1 to 7, "." for an empty cell.
-    QString marks() const
+    QString Marks() const
     {
         QString row;
         for (int k = 1; k <= 7; ++k) {
@@ -75,7 +70,7 @@ public:
     }
 
     // The message texts shown so far, and forgets them.
-    QStringList takeMessages()
+    QStringList TakeMessages()
     {
         QStringList texts;
         for (const ui::TShownDialog &d : dialogs)
@@ -85,15 +80,15 @@ public:
     }
 
     // Every file of the current directory with its bytes.
-    static Files files()
+    static TFiles Files()
     {
-        Files all;
+        TFiles all;
         for (const QString &name : QDir().entryList(QDir::Files | QDir::Hidden | QDir::System))
-            all.insert(name, ScratchDir::read(name));
+            all.insert(name, TScratchDir::Read(name));
         return all;
     }
 
-    ScratchDir dir;
-    Dialogs dialogs;
+    TScratchDir dir;
+    TDialogs dialogs;
     std::unique_ptr<TForm1> form;
 };

@@ -10,33 +10,33 @@
 
 // Stops the whole test program when a fixture cannot set itself up: a QVERIFY there would only return from
 // the fixture's constructor, and the test would run on, possibly in the wrong directory.
-inline void requireForFixture(bool ok, const QString &what)
+inline void RequireForFixture(bool ok, const QString &what)
 {
     if (!ok)
         qFatal("test fixture: %s", qPrintable(what));
 }
 
-class ScratchDir {
+class TScratchDir {
 public:
-    ScratchDir() : previous_(QDir::currentPath())
+    TScratchDir() : previous_(QDir::currentPath())
     {
-        requireForFixture(dir_.isValid(), "no scratch directory: " + dir_.errorString());
-        requireForFixture(QDir::setCurrent(dir_.path()), "cannot enter " + dir_.path());
+        RequireForFixture(dir_.isValid(), "no scratch directory: " + dir_.errorString());
+        RequireForFixture(QDir::setCurrent(dir_.path()), "cannot enter " + dir_.path());
     }
-    ~ScratchDir() { QDir::setCurrent(previous_); }
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
+    ~TScratchDir() { QDir::setCurrent(previous_); }
+    TScratchDir(const TScratchDir &) = delete;
+    TScratchDir &operator=(const TScratchDir &) = delete;
 
-    QString path() const { return dir_.path(); }
+    QString Path() const { return dir_.path(); }
 
     // Every entry of the directory, hidden ones included, sorted.
-    QStringList entries() const
+    QStringList Entries() const
     {
         return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                            QDir::Name);
     }
 
-    static QByteArray read(const QString &name)
+    static QByteArray Read(const QString &name)
     {
         QFile f(name);
         if (!f.open(QIODevice::ReadOnly))
@@ -44,10 +44,10 @@ public:
         return f.readAll();
     }
 
-    static void write(const QString &name, const QByteArray &bytes)
+    static void Write(const QString &name, const QByteArray &bytes)
     {
         QFile f(name);
-        requireForFixture(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size(),
+        RequireForFixture(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size(),
                           "cannot write " + name + ": " + f.errorString());
     }
 

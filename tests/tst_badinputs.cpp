@@ -11,15 +11,15 @@ namespace {
 constexpr int April = 3;
 
 // Every file and directory below root, except the working directory, with the files' bytes.
-Files snapshot(const QString &root, const QString &skip)
+TFiles Snapshot(const QString &root, const QString &skip)
 {
-    Files all;
+    TFiles all;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (!path.startsWith(skip))
-            all.insert(path, QFileInfo(path).isDir() ? "<dir>" : ScratchDir::read(path));
+            all.insert(path, QFileInfo(path).isDir() ? "<dir>" : TScratchDir::Read(path));
     }
     return all;
 }
@@ -30,7 +30,7 @@ class TestBadInputs : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { FormFixture::setUpApplication(); }
+    void initTestCase() { SetUpApplication(); }
 
     void inputs_data()
     {
@@ -62,27 +62,27 @@ private slots:
         QFETCH(QString, day);
         QFETCH(bool, stored);
 
-        FormFixture f(QDate(2003, 4, 4));
+        TFormFixture f(QDate(2003, 4, 4));
         // A working directory with plans and directories around it that the inputs might point at.
         for (const char *dir : {"work", "tmp", "sub", "x"})
             QVERIFY(QDir().mkdir(dir));
         for (const char *name : {"0405.txt", ".0405.txt", "x.txt", "tmp/0405.txt", "20030405.txt"})
-            ScratchDir::write(name, "outside");
+            TScratchDir::Write(name, "outside");
         const QString root = QDir::currentPath();
         QVERIFY(QDir::setCurrent("work"));
         const QString work = QDir::currentPath();
-        const Files outside = snapshot(root, work);
+        const TFiles outside = Snapshot(root, work);
 
         auto clickWithAtMostOneDialog = [&f](QAbstractButton *button) {
-            f.takeMessages();
-            f.click(button);
-            const QStringList shown = f.takeMessages();
+            f.TakeMessages();
+            f.Click(button);
+            const QStringList shown = f.TakeMessages();
             if (shown.size() > 1)
                 qWarning() << shown;
             return shown;
         };
 
-        f.setInputs(year, April, day);
+        f.SetInputs(year, April, day);
         f.form->RichEdit1->setPlainText(QStringLiteral("予定"));
         const QStringList saved = clickWithAtMostOneDialog(f.form->ButtonRefresh);
         QVERIFY(saved.size() <= 1);
@@ -90,7 +90,7 @@ private slots:
         if (stored) {
             // The plan can be found again with the same inputs.
             QCOMPARE(f.form->RichEdit1->toPlainText(), QString());
-            f.setInputs(year, April, day);
+            f.SetInputs(year, April, day);
             QCOMPARE(clickWithAtMostOneDialog(f.form->ButtonView), QStringList{});
             QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("予定"));
             QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -104,7 +104,7 @@ private slots:
         QVERIFY(deleted.size() <= 1);
         QCOMPARE(deleted.isEmpty(), stored);
         QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList{});
-        QCOMPARE(snapshot(root, work), outside);
+        QCOMPARE(Snapshot(root, work), outside);
     }
 };
 

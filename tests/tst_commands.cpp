@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "FormFixture.h"
+#include "PlanTestHelpers.h"
 
 #include <QFile>
 #include <QInputMethodEvent>
@@ -8,24 +9,22 @@
 #include <csignal>
 #include <sys/resource.h>
 
-Q_DECLARE_METATYPE(Files)
+Q_DECLARE_METATYPE(TFiles)
 
 namespace {
 
 const QDate Apr4(2003, 4, 4); // the strip shows 4 to 10 April 2003
 constexpr int April = 3;      // the month choice's index of "04"
 constexpr int May = 4;
-constexpr QFileDevice::Permissions ReadOnly =
-    QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
-QString focusName()
+QString FocusName()
 {
     return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
 }
 
 // Types text key by key, as a keyboard layout that has each character on a key would: QTest's own typing
 // knows only ASCII.
-void typeKeys(QWidget *widget, const QString &text)
+void TypeKeys(QWidget *widget, const QString &text)
 {
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
@@ -35,31 +34,31 @@ void typeKeys(QWidget *widget, const QString &text)
     }
 }
 
-QPoint cellCentre(QTableWidget *grid, int column)
+QPoint CellCentre(QTableWidget *grid, int column)
 {
     return grid->visualRect(grid->model()->index(0, column)).center();
 }
 
 // Presses the left button on one cell of the strip's day row, moves over the next ones to another and
 // releases it there.
-void drag(QTableWidget *grid, int from, int to)
+void Drag(QTableWidget *grid, int from, int to)
 {
     QWidget *viewport = grid->viewport();
-    QTest::mousePress(viewport, Qt::LeftButton, {}, cellCentre(grid, from));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, CellCentre(grid, from));
     for (int column = from; column <= to; ++column) {
-        const QPoint at = cellCentre(grid, column);
+        const QPoint at = CellCentre(grid, column);
         QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
         QApplication::sendEvent(viewport, &move);
     }
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, cellCentre(grid, to));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, CellCentre(grid, to));
 }
 
 // A click, then the second press of a double click as a window system reports it, and its release.
-void doubleClick(QTableWidget *grid, int column)
+void DoubleClick(QTableWidget *grid, int column)
 {
     QWidget *viewport = grid->viewport();
-    const QPoint at = cellCentre(grid, column);
+    const QPoint at = CellCentre(grid, column);
     QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
     QMouseEvent second(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                        Qt::NoModifier);
@@ -68,84 +67,84 @@ void doubleClick(QTableWidget *grid, int column)
 }
 
 // A date as typed into the three inputs; month is the month choice's index, -1 for none.
-struct Inputs {
+struct TInputs {
     QString year{};
     int month = April;
     QString day{};
 };
 
-void setInputs(FormFixture &f, const Inputs &inputs)
+void SetInputs(TFormFixture &f, const TInputs &inputs)
 {
-    f.setInputs(inputs.year, inputs.month, inputs.day);
+    f.SetInputs(inputs.year, inputs.month, inputs.day);
 }
 
-struct ViewCase {
+struct TViewCase {
     const char *why = "";
-    Files before{};
-    Inputs inputs{};
+    TFiles before{};
+    TInputs inputs{};
     QString editor{};  // what the editor holds before
     int clicks = 1;
     QStringList messages{};
     QString editorAfter{};
     QByteArray fileName{}; // the pending name afterwards
-    Files after{};
+    TFiles after{};
     QString focus{};   // the control with the focus afterwards, where that matters
 };
 
-struct SaveCase {
+struct TSaveCase {
     const char *why = "";
-    Files before{};
+    TFiles before{};
     QByteArray pending{}; // the pending name before
-    Inputs inputs{};
+    TInputs inputs{};
     QString editor{};
     QStringList messages{};
-    Files after{};
+    TFiles after{};
     QString editorAfter{};
     QByteArray fileName{};
     QString marks{};
 };
 
-struct DeleteCase {
+struct TDeleteCase {
     const char *why = "";
-    Files before{};
-    Inputs inputs{};
+    TFiles before{};
+    TInputs inputs{};
     QStringList messages{};
-    Files after{};
+    TFiles after{};
     QString editorAfter{}; // the editor held "x"
     QString marks{};
     QString focus{};
 };
 
-struct PickCase {
+struct TPickCase {
     const char *why = "";
     QDate today{};
-    Files before{};
+    TFiles before{};
     int column{};
     QStringList inputsAfter{}; // year, month and day as the inputs show them
     QStringList messages{};
     QString editorAfter{};     // the editor held "old"
-    Files after{};
+    TFiles after{};
 };
 
 } // namespace
 
-Q_DECLARE_METATYPE(ViewCase)
-Q_DECLARE_METATYPE(SaveCase)
-Q_DECLARE_METATYPE(DeleteCase)
-Q_DECLARE_METATYPE(PickCase)
+Q_DECLARE_METATYPE(TViewCase)
+Q_DECLARE_METATYPE(TSaveCase)
+Q_DECLARE_METATYPE(TDeleteCase)
+Q_DECLARE_METATYPE(TPickCase)
 
 class TestCommands : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { FormFixture::setUpApplication(); }
+    void initTestCase() { SetUpApplication(); }
 
     void view_data()
     {
-        QTest::addColumn<ViewCase>("c");
-        const Files plan{{"20030405.txt", "a\r\n\x97\x5C\x92\xE8"}};
-        const Inputs apr5{"2003", April, "05"};
-        const ViewCase cases[] = {
+        QTest::addColumn<TViewCase>("c");
+        const TFiles plan{{"20030405.txt", "a\r\n\x97\x5C\x92\xE8"}};
+        const TInputs apr5{"2003", April, "05"};
+        const TViewCase cases[] = {
             {.why = "loads the date's plan", .before = plan, .inputs = apr5, .editorAfter = "a\n予定", .after = plan},
             {.why = "adds to what the editor holds", .before = plan, .inputs = apr5, .editor = "x",
              .editorAfter = "x\na\n予定", .after = plan},
@@ -169,44 +168,44 @@ private slots:
             {.why = "a character CP932 lacks", .inputs = {"20😀", April, "05"}, .editor = "x",
              .messages = {"開けません"}, .fileName = "20\xFF" "0405.txt"},
         };
-        for (const ViewCase &c : cases)
+        for (const TViewCase &c : cases)
             QTest::newRow(c.why) << c;
     }
     void view()
     {
-        QFETCH(ViewCase, c);
-        FormFixture f(Apr4, c.before);
-        setInputs(f, c.inputs);
+        QFETCH(TViewCase, c);
+        TFormFixture f(Apr4, c.before);
+        SetInputs(f, c.inputs);
         f.form->RichEdit1->setPlainText(c.editor);
-        const QString marks = f.marks();
+        const QString marks = f.Marks();
         for (int i = 0; i < c.clicks; ++i)
-            f.click(f.form->ButtonView);
-        QCOMPARE(f.takeMessages(), c.messages);
+            f.Click(f.form->ButtonView);
+        QCOMPARE(f.TakeMessages(), c.messages);
         QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
         QCOMPARE(f.form->FileName, c.fileName);
-        QCOMPARE(FormFixture::files(), c.after);
+        QCOMPARE(TFormFixture::Files(), c.after);
         if (!c.focus.isEmpty())
-            QCOMPARE(focusName(), c.focus);
-        QCOMPARE(f.marks(), marks);
+            QCOMPARE(FocusName(), c.focus);
+        QCOMPARE(f.Marks(), marks);
     }
 
     void viewOfReadOnlyFile()
     {
-        FormFixture f(Apr4, {{"20030405.txt", "keep"}});
-        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnly));
-        f.setInputs("2003", April, "05");
+        TFormFixture f(Apr4, {{"20030405.txt", "keep"}});
+        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnlyBits));
+        f.SetInputs("2003", April, "05");
         f.form->RichEdit1->setPlainText("x");
-        f.click(f.form->ButtonView);
-        QCOMPARE(f.takeMessages(), QStringList{"開けません"});
+        f.Click(f.form->ButtonView);
+        QCOMPARE(f.TakeMessages(), QStringList{"開けません"});
         QCOMPARE(f.form->RichEdit1->toPlainText(), QString());
-        QCOMPARE(FormFixture::files(), (Files{{"20030405.txt", "keep"}}));
+        QCOMPARE(TFormFixture::Files(), (TFiles{{"20030405.txt", "keep"}}));
     }
 
     void save_data()
     {
-        QTest::addColumn<SaveCase>("c");
-        const Inputs apr5{"2003", April, "05"};
-        const SaveCase cases[] = {
+        QTest::addColumn<TSaveCase>("c");
+        const TInputs apr5{"2003", April, "05"};
+        const TSaveCase cases[] = {
             {.why = "writes the date's file and marks it", .inputs = apr5, .editor = "a\nb",
              .after = {{"20030405.txt", "a\r\nb"}}, .marks = ".○....."},
             {.why = "Japanese text in CP932", .inputs = {"2003", April, "10"}, .editor = "予定表\nｱ～①",
@@ -240,97 +239,97 @@ private slots:
             {.why = "a year with a path", .inputs = {"/tmp", April, "05"}, .editor = "a", .messages = {"開けません"},
              .editorAfter = "a", .fileName = "/tmp0405.txt", .marks = "......."},
         };
-        for (const SaveCase &c : cases)
+        for (const TSaveCase &c : cases)
             QTest::newRow(c.why) << c;
     }
     void save()
     {
-        QFETCH(SaveCase, c);
-        FormFixture f(Apr4, c.before);
+        QFETCH(TSaveCase, c);
+        TFormFixture f(Apr4, c.before);
         f.form->FileName = c.pending;
-        setInputs(f, c.inputs);
+        SetInputs(f, c.inputs);
         f.form->RichEdit1->setPlainText(c.editor);
-        f.click(f.form->ButtonRefresh);
-        QCOMPARE(f.takeMessages(), c.messages);
-        QCOMPARE(FormFixture::files(), c.after);
+        f.Click(f.form->ButtonRefresh);
+        QCOMPARE(f.TakeMessages(), c.messages);
+        QCOMPARE(TFormFixture::Files(), c.after);
         QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
         QCOMPARE(f.form->FileName, c.fileName);
-        QCOMPARE(f.marks(), c.marks);
+        QCOMPARE(f.Marks(), c.marks);
     }
 
     void saveTwiceAsksForText()
     {
-        FormFixture f(Apr4);
-        f.setInputs("2003", April, "05");
+        TFormFixture f(Apr4);
+        f.SetInputs("2003", April, "05");
         f.form->RichEdit1->setPlainText("a");
-        f.click(f.form->ButtonRefresh);
-        f.click(f.form->ButtonRefresh);
-        QCOMPARE(f.takeMessages(), QStringList{"予定を入力してください"});
-        QCOMPARE(FormFixture::files(), (Files{{"20030405.txt", "a"}}));
+        f.Click(f.form->ButtonRefresh);
+        f.Click(f.form->ButtonRefresh);
+        QCOMPARE(f.TakeMessages(), QStringList{"予定を入力してください"});
+        QCOMPARE(TFormFixture::Files(), (TFiles{{"20030405.txt", "a"}}));
     }
 
     // After a View that found no file, Save writes the viewed date even when the inputs changed; after a
     // View that loaded, Save names the file from the inputs as they are then.
     void viewThenSave()
     {
-        FormFixture f(Apr4, {{"20030407.txt", "seven"}});
-        f.setInputs("2003", April, "05");
-        f.click(f.form->ButtonView);
-        f.setInputs("2003", April, "06");
+        TFormFixture f(Apr4, {{"20030407.txt", "seven"}});
+        f.SetInputs("2003", April, "05");
+        f.Click(f.form->ButtonView);
+        f.SetInputs("2003", April, "06");
         f.form->RichEdit1->setPlainText("five");
-        f.click(f.form->ButtonRefresh);
+        f.Click(f.form->ButtonRefresh);
 
-        f.setInputs("2003", April, "07");
-        f.click(f.form->ButtonView);
+        f.SetInputs("2003", April, "07");
+        f.Click(f.form->ButtonView);
         QCOMPARE(f.form->FileName, QByteArray());
-        f.setInputs("2003", April, "08");
-        f.click(f.form->ButtonRefresh);
+        f.SetInputs("2003", April, "08");
+        f.Click(f.form->ButtonRefresh);
 
-        QCOMPARE(f.takeMessages(), QStringList{"予定が登録されていません"});
-        QCOMPARE(FormFixture::files(),
-                 (Files{{"20030405.txt", "five"}, {"20030407.txt", "seven"}, {"20030408.txt", "seven"}}));
-        QCOMPARE(f.marks(), QStringLiteral(".○.○○.."));
+        QCOMPARE(f.TakeMessages(), QStringList{"予定が登録されていません"});
+        QCOMPARE(TFormFixture::Files(),
+                 (TFiles{{"20030405.txt", "five"}, {"20030407.txt", "seven"}, {"20030408.txt", "seven"}}));
+        QCOMPARE(f.Marks(), QStringLiteral(".○.○○.."));
     }
 
     void saveOverReadOnlyFile()
     {
-        FormFixture f(Apr4, {{"20030405.txt", "keep"}});
-        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnly));
-        f.setInputs("2003", April, "05");
+        TFormFixture f(Apr4, {{"20030405.txt", "keep"}});
+        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnlyBits));
+        f.SetInputs("2003", April, "05");
         f.form->RichEdit1->setPlainText("new");
-        f.click(f.form->ButtonRefresh);
-        QCOMPARE(f.takeMessages(), QStringList{"開けません"});
-        QCOMPARE(FormFixture::files(), (Files{{"20030405.txt", "keep"}}));
+        f.Click(f.form->ButtonRefresh);
+        QCOMPARE(f.TakeMessages(), QStringList{"開けません"});
+        QCOMPARE(TFormFixture::Files(), (TFiles{{"20030405.txt", "keep"}}));
         QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("new"));
-        QCOMPARE(f.marks(), QStringLiteral(".○....."));
+        QCOMPARE(f.Marks(), QStringLiteral(".○....."));
     }
 
     // A write that fails part way (here: a file size limit) is reported, and nothing changes.
     void saveThatFailsToWrite()
     {
-        FormFixture f(Apr4, {{"20030405.txt", "old plan"}});
-        f.setInputs("2003", April, "05");
+        TFormFixture f(Apr4, {{"20030405.txt", "old plan"}});
+        f.SetInputs("2003", April, "05");
         const QString big(1000, u'n');
         f.form->RichEdit1->setPlainText(big);
-        const int code = inChild([&f, &big] {
+        const int code = InChild([&f, &big] {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{100, 100};
             setrlimit(RLIMIT_FSIZE, &limit);
-            f.click(f.form->ButtonRefresh);
-            const bool ok = f.takeMessages() == QStringList{"保存できません"} && f.form->RichEdit1->toPlainText() == big
-                && f.form->FileName == "20030405.txt" && f.marks() == QStringLiteral(".○.....");
+            f.Click(f.form->ButtonRefresh);
+            const bool ok = f.TakeMessages() == QStringList{"保存できません"} && f.form->RichEdit1->toPlainText() == big
+                && f.form->FileName == "20030405.txt" && f.Marks() == QStringLiteral(".○.....");
             return ok ? 0 : 1;
         });
         QCOMPARE(code, 0);
-        QCOMPARE(FormFixture::files(), (Files{{"20030405.txt", "old plan"}}));
+        QCOMPARE(TFormFixture::Files(), (TFiles{{"20030405.txt", "old plan"}}));
     }
 
     void del_data()
     {
-        QTest::addColumn<DeleteCase>("c");
-        const Files two{{"20030405.txt", "a"}, {"20030406.txt", "b"}};
-        const Inputs apr5{"2003", April, "05"};
-        const DeleteCase cases[] = {
+        QTest::addColumn<TDeleteCase>("c");
+        const TFiles two{{"20030405.txt", "a"}, {"20030406.txt", "b"}};
+        const TInputs apr5{"2003", April, "05"};
+        const TDeleteCase cases[] = {
             {.why = "removes the file and its mark", .before = two, .inputs = apr5,
              .after = {{"20030406.txt", "b"}}, .marks = "..○...."},
             {.why = "no month", .before = two, .inputs = {"2003", -1, "05"}, .messages = {"月が選択されていません"},
@@ -347,42 +346,42 @@ private slots:
             {.why = "a year with a path", .before = two, .inputs = {"../", April, "05"},
              .messages = {"削除できません"}, .after = two, .editorAfter = "x", .marks = ".○○...."},
         };
-        for (const DeleteCase &c : cases)
+        for (const TDeleteCase &c : cases)
             QTest::newRow(c.why) << c;
     }
     void del()
     {
-        QFETCH(DeleteCase, c);
-        FormFixture f(Apr4, c.before);
+        QFETCH(TDeleteCase, c);
+        TFormFixture f(Apr4, c.before);
         f.form->FileName = "pending.txt";
-        setInputs(f, c.inputs);
+        SetInputs(f, c.inputs);
         f.form->RichEdit1->setPlainText("x");
-        f.click(f.form->ButtonDel);
-        QCOMPARE(f.takeMessages(), c.messages);
-        QCOMPARE(FormFixture::files(), c.after);
+        f.Click(f.form->ButtonDel);
+        QCOMPARE(f.TakeMessages(), c.messages);
+        QCOMPARE(TFormFixture::Files(), c.after);
         QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
-        QCOMPARE(f.marks(), c.marks);
+        QCOMPARE(f.Marks(), c.marks);
         // Only a removal empties the pending name.
         QCOMPARE(f.form->FileName, c.messages.isEmpty() ? QByteArray() : QByteArray("pending.txt"));
         if (!c.focus.isEmpty())
-            QCOMPARE(focusName(), c.focus);
+            QCOMPARE(FocusName(), c.focus);
     }
 
     void deleteReadOnlyFile()
     {
-        FormFixture f(Apr4, {{"20030405.txt", "keep"}});
-        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnly));
-        f.setInputs("2003", April, "05");
-        f.click(f.form->ButtonDel);
-        QCOMPARE(f.takeMessages(), QStringList{"削除できません"});
-        QCOMPARE(FormFixture::files(), (Files{{"20030405.txt", "keep"}}));
+        TFormFixture f(Apr4, {{"20030405.txt", "keep"}});
+        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnlyBits));
+        f.SetInputs("2003", April, "05");
+        f.Click(f.form->ButtonDel);
+        QCOMPARE(f.TakeMessages(), QStringList{"削除できません"});
+        QCOMPARE(TFormFixture::Files(), (TFiles{{"20030405.txt", "keep"}}));
     }
 
     void pick_data()
     {
-        QTest::addColumn<PickCase>("c");
-        const Files plans{{"20030404.txt", "four"}, {"20030410.txt", "ten\r\n\x97\x5C"}};
-        const PickCase cases[] = {
+        QTest::addColumn<TPickCase>("c");
+        const TFiles plans{{"20030404.txt", "four"}, {"20030410.txt", "ten\r\n\x97\x5C"}};
+        const TPickCase cases[] = {
             {.why = "first column", .today = Apr4, .before = plans, .column = 1, .inputsAfter = {"2003", "04", "04"},
              .editorAfter = "four", .after = plans},
             {.why = "last column", .today = Apr4, .before = plans, .column = 7, .inputsAfter = {"2003", "04", "10"},
@@ -396,45 +395,45 @@ private slots:
             {.why = "header column is refused", .today = Apr4, .before = plans, .column = 0,
              .inputsAfter = {"2003", "", "00"}, .messages = {"選択できません"}, .editorAfter = "old", .after = plans},
         };
-        for (const PickCase &c : cases)
+        for (const TPickCase &c : cases)
             QTest::newRow(c.why) << c;
     }
     void pick()
     {
-        QFETCH(PickCase, c);
-        FormFixture f(c.today, c.before);
+        QFETCH(TPickCase, c);
+        TFormFixture f(c.today, c.before);
         f.form->RichEdit1->setPlainText("old");
-        f.pickColumn(c.column);
+        f.PickColumn(c.column);
         if (c.column == 0) {
             QCOMPARE(f.dialogs.size(), 1);
-            QCOMPARE(f.dialogs[0].kind, ui::TShownDialog::Kind::SystemBox);
+            QCOMPARE(f.dialogs[0].kind, ui::TShownDialog::TKind::SystemBox);
             QCOMPARE(f.dialogs[0].caption, QStringLiteral("エラー"));
         }
-        QCOMPARE(f.takeMessages(), c.messages);
+        QCOMPARE(f.TakeMessages(), c.messages);
         const QStringList inputs{f.form->EditYear->text(), f.form->ComboMonth->currentText(), f.form->EditDate->text()};
         QCOMPARE(inputs, c.inputsAfter);
         QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
-        QCOMPARE(FormFixture::files(), c.after);
+        QCOMPARE(TFormFixture::Files(), c.after);
         QCOMPARE(f.form->FileName, QByteArray());
     }
 
     // The strip fills the inputs in their two-digit forms, so View then names the same file.
     void pickThenView()
     {
-        FormFixture f(Apr4, {{"20030405.txt", "p"}});
-        f.pickColumn(2);
-        f.click(f.form->ButtonView);
+        TFormFixture f(Apr4, {{"20030405.txt", "p"}});
+        f.PickColumn(2);
+        f.Click(f.form->ButtonView);
         QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("p\np"));
-        QCOMPARE(f.takeMessages(), QStringList{});
+        QCOMPARE(f.TakeMessages(), QStringList{});
     }
 
     void pickReadOnlyFile()
     {
-        FormFixture f(Apr4, {{"20030405.txt", "p"}});
-        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnly));
+        TFormFixture f(Apr4, {{"20030405.txt", "p"}});
+        QVERIFY(QFile::setPermissions("20030405.txt", ReadOnlyBits));
         f.form->RichEdit1->setPlainText("old");
-        f.pickColumn(2);
-        QCOMPARE(f.takeMessages(), QStringList{"開けません"});
+        f.PickColumn(2);
+        QCOMPARE(f.TakeMessages(), QStringList{"開けません"});
         QCOMPARE(f.form->EditDate->text(), QStringLiteral("05"));
         QCOMPARE(f.form->RichEdit1->toPlainText(), QString());
     }
@@ -467,8 +466,8 @@ private slots:
     void picksByMouseAndKeys()
     {
         QFETCH(QStringList, steps);
-        const Files plans{{"20030404.txt", "four"}, {"20030410.txt", "ten\r\n\x97\x5C"}};
-        FormFixture f(Apr4, plans);
+        const TFiles plans{{"20030404.txt", "four"}, {"20030410.txt", "ten\r\n\x97\x5C"}};
+        TFormFixture f(Apr4, plans);
         QSignalSpy picks(f.form->SGToDo, &TStringGrid::SelectCell);
         f.form->RichEdit1->setPlainText("old");
         f.form->SGToDo->setFocus(Qt::TabFocusReason);
@@ -478,11 +477,11 @@ private slots:
         for (const QString &step : steps) {
             const QStringList words = step.split(u' ');
             if (words[0] == "click")
-                f.pickColumn(words[1].toInt());
+                f.PickColumn(words[1].toInt());
             else if (words[0] == "drag")
-                drag(f.form->SGToDo, words[1].toInt(), words[2].toInt());
+                Drag(f.form->SGToDo, words[1].toInt(), words[2].toInt());
             else if (words[0] == "double-click")
-                doubleClick(f.form->SGToDo, words[1].toInt());
+                DoubleClick(f.form->SGToDo, words[1].toInt());
             else if (words[0] == "key")
                 QTest::keyClick(f.form->SGToDo, keys.value(words[1]));
             else
@@ -494,7 +493,7 @@ private slots:
             columns << pick.at(0).toInt();
         }
         QTEST(columns, "picks");
-        QTEST(f.takeMessages(), "messages");
+        QTEST(f.TakeMessages(), "messages");
         QTEST(f.form->RichEdit1->toPlainText(), "editorAfter");
     }
 
@@ -504,29 +503,29 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("editorAfter");
-        QTest::addColumn<Files>("after");
+        QTest::addColumn<TFiles>("after");
 
-        const Files plan{{"20030405.txt", "p"}};
+        const TFiles plan{{"20030405.txt", "p"}};
         QTest::newRow("Return on 表示") << "ButtonView" << int(Qt::Key_Return) << "x\np" << plan;
         QTest::newRow("Enter on 表示") << "ButtonView" << int(Qt::Key_Enter) << "x\np" << plan;
         QTest::newRow("Space on 表示") << "ButtonView" << int(Qt::Key_Space) << "x\np" << plan;
-        QTest::newRow("Return on 保存") << "ButtonRefresh" << int(Qt::Key_Return) << "" << Files{{"20030405.txt", "x"}};
-        QTest::newRow("Return on 削除") << "ButtonDel" << int(Qt::Key_Return) << "" << Files{};
+        QTest::newRow("Return on 保存") << "ButtonRefresh" << int(Qt::Key_Return) << "" << TFiles{{"20030405.txt", "x"}};
+        QTest::newRow("Return on 削除") << "ButtonDel" << int(Qt::Key_Return) << "" << TFiles{};
         QTest::newRow("Escape presses nothing") << "ButtonDel" << int(Qt::Key_Escape) << "x" << plan;
     }
     void keysPressAFocusedButton()
     {
         QFETCH(QString, button);
         QFETCH(int, key);
-        FormFixture f(Apr4, {{"20030405.txt", "p"}});
-        f.setInputs("2003", April, "05");
+        TFormFixture f(Apr4, {{"20030405.txt", "p"}});
+        f.SetInputs("2003", April, "05");
         f.form->RichEdit1->setPlainText("x");
         auto *target = f.form->findChild<QPushButton *>(button);
         target->setFocus(Qt::TabFocusReason);
         QTest::keyClick(target, Qt::Key(key));
         QTEST(f.form->RichEdit1->toPlainText(), "editorAfter");
-        QTEST(FormFixture::files(), "after");
-        QCOMPARE(f.takeMessages(), QStringList{});
+        QTEST(TFormFixture::Files(), "after");
+        QCOMPARE(f.TakeMessages(), QStringList{});
     }
 
     // What an input method in full-width mode types into the year and day inputs becomes ASCII digits as
@@ -551,7 +550,7 @@ private slots:
         QFETCH(QString, input);
         QFETCH(bool, committed);
         QFETCH(QString, typed);
-        FormFixture f(Apr4);
+        TFormFixture f(Apr4);
         auto *edit = f.form->findChild<QLineEdit *>(input);
         edit->setFocus(Qt::TabFocusReason);
         edit->clear();
@@ -560,7 +559,7 @@ private slots:
             event.setCommitString(typed);
             QApplication::sendEvent(edit, &event);
         } else {
-            typeKeys(edit, typed);
+            TypeKeys(edit, typed);
         }
         QTEST(edit->text(), "shown");
     }
@@ -568,51 +567,51 @@ private slots:
     // The three commands work on the file of the date typed in full-width digits.
     void commandsOnFullWidthDate()
     {
-        FormFixture f(Apr4, {{"20030405.txt", "p"}});
+        TFormFixture f(Apr4, {{"20030405.txt", "p"}});
         for (QLineEdit *edit : {f.form->EditYear, f.form->EditDate})
             edit->clear();
-        typeKeys(f.form->EditYear, "２００３");
+        TypeKeys(f.form->EditYear, "２００３");
         f.form->ComboMonth->setCurrentIndex(April);
-        typeKeys(f.form->EditDate, "０５");
-        f.click(f.form->ButtonView);
+        TypeKeys(f.form->EditDate, "０５");
+        f.Click(f.form->ButtonView);
         QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("p"));
-        f.click(f.form->ButtonRefresh);
-        QCOMPARE(FormFixture::files(), (Files{{"20030405.txt", "p"}}));
-        f.click(f.form->ButtonDel);
-        QCOMPARE(FormFixture::files(), Files{});
-        QCOMPARE(f.takeMessages(), QStringList{});
+        f.Click(f.form->ButtonRefresh);
+        QCOMPARE(TFormFixture::Files(), (TFiles{{"20030405.txt", "p"}}));
+        f.Click(f.form->ButtonDel);
+        QCOMPARE(TFormFixture::Files(), TFiles{});
+        QCOMPARE(f.TakeMessages(), QStringList{});
     }
 
     // Tab leaves the editor, but a plan that holds tab characters keeps them through View and Save.
     void tabCharactersInAPlan()
     {
         const QByteArray plan = "\t9:00\tmeeting\r\na\tb";
-        FormFixture f(Apr4, {{"20030405.txt", plan}});
-        f.setInputs("2003", April, "05");
-        f.click(f.form->ButtonView);
+        TFormFixture f(Apr4, {{"20030405.txt", plan}});
+        f.SetInputs("2003", April, "05");
+        f.Click(f.form->ButtonView);
         QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("\t9:00\tmeeting\na\tb"));
         f.form->RichEdit1->setFocus(Qt::TabFocusReason);
         QTest::keyClick(f.form->RichEdit1, Qt::Key_Tab);
-        QCOMPARE(focusName(), QStringLiteral("ButtonRefresh"));
-        f.click(f.form->ButtonRefresh);
-        QCOMPARE(FormFixture::files(), (Files{{"20030405.txt", plan}}));
-        QCOMPARE(f.takeMessages(), QStringList{});
+        QCOMPARE(FocusName(), QStringLiteral("ButtonRefresh"));
+        f.Click(f.form->ButtonRefresh);
+        QCOMPARE(TFormFixture::Files(), (TFiles{{"20030405.txt", plan}}));
+        QCOMPARE(f.TakeMessages(), QStringList{});
     }
 
     // A strip day's plan through View, Save and Delete: the mark follows the file.
     void markFollowsTheFile()
     {
-        FormFixture f(Apr4);
-        f.setInputs("2003", April, "06");
-        f.click(f.form->ButtonView); // creates an empty file: still no plan
-        QCOMPARE(f.marks(), QStringLiteral("......."));
+        TFormFixture f(Apr4);
+        f.SetInputs("2003", April, "06");
+        f.Click(f.form->ButtonView); // creates an empty file: still no plan
+        QCOMPARE(f.Marks(), QStringLiteral("......."));
         f.form->RichEdit1->setPlainText("plan");
-        f.click(f.form->ButtonRefresh);
-        QCOMPARE(f.marks(), QStringLiteral("..○...."));
-        f.click(f.form->ButtonDel);
-        QCOMPARE(f.marks(), QStringLiteral("......."));
-        QCOMPARE(FormFixture::files(), Files{});
-        QCOMPARE(f.takeMessages(), QStringList{"予定が登録されていません"});
+        f.Click(f.form->ButtonRefresh);
+        QCOMPARE(f.Marks(), QStringLiteral("..○...."));
+        f.Click(f.form->ButtonDel);
+        QCOMPARE(f.Marks(), QStringLiteral("......."));
+        QCOMPARE(TFormFixture::Files(), TFiles{});
+        QCOMPARE(f.TakeMessages(), QStringList{"予定が登録されていません"});
     }
 };
 

@@ -24,9 +24,9 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
-        QCOMPARE(Cp932::decode(bytes), text);
-        QCOMPARE(Cp932::decodeStrict(bytes), std::optional<QString>(text));
-        QCOMPARE(Cp932::encode(text), std::optional<QByteArray>(bytes));
+        QCOMPARE(cp932::Decode(bytes), text);
+        QCOMPARE(cp932::DecodeStrict(bytes), std::optional<QString>(text));
+        QCOMPARE(cp932::Encode(text), std::optional<QByteArray>(bytes));
     }
 
     // What input methods type and other programs paste, stored under CP932's look-alike and read back as
@@ -61,11 +61,11 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QByteArray, stored);
         QFETCH(QString, readBack);
-        QCOMPARE(Cp932::encode(typed), std::optional<QByteArray>(stored));
-        QCOMPARE(Cp932::encodeMarkingInvalid(typed), stored);
-        QCOMPARE(Cp932::decodeStrict(stored), std::optional<QString>(readBack));
+        QCOMPARE(cp932::Encode(typed), std::optional<QByteArray>(stored));
+        QCOMPARE(cp932::EncodeMarkingInvalid(typed), stored);
+        QCOMPARE(cp932::DecodeStrict(stored), std::optional<QString>(readBack));
         // What was read back is stored the same way again.
-        QCOMPARE(Cp932::encode(readBack), std::optional<QByteArray>(stored));
+        QCOMPARE(cp932::Encode(readBack), std::optional<QByteArray>(stored));
     }
 
     void unrepresentableIsAnError_data()
@@ -84,17 +84,17 @@ private slots:
     void unrepresentableIsAnError()
     {
         QFETCH(QString, text);
-        QCOMPARE(Cp932::encode(text), std::nullopt);
+        QCOMPARE(cp932::Encode(text), std::nullopt);
     }
 
     // What the user typed always gives bytes; a character CP932 lacks gives one that no file name accepts.
     void encodeMarkingInvalid()
     {
-        QCOMPARE(Cp932::encodeMarkingInvalid(u"2003"), QByteArray("2003"));
-        QCOMPARE(Cp932::encodeMarkingInvalid(u"予😀é0"), QByteArray("\x97\x5C\xFF\xFF" "0"));
-        QCOMPARE(Cp932::decodeStrict(Cp932::encodeMarkingInvalid(u"😀")), std::nullopt);
+        QCOMPARE(cp932::EncodeMarkingInvalid(u"2003"), QByteArray("2003"));
+        QCOMPARE(cp932::EncodeMarkingInvalid(u"予😀é0"), QByteArray("\x97\x5C\xFF\xFF" "0"));
+        QCOMPARE(cp932::DecodeStrict(cp932::EncodeMarkingInvalid(u"😀")), std::nullopt);
         // The look-alikes and composition apply here too, also next to a character marked invalid.
-        QCOMPARE(Cp932::encodeMarkingInvalid(u"\u304B\u3099\u301C😀"), QByteArray("\x82\xAA\x81\x60\xFF"));
+        QCOMPARE(cp932::EncodeMarkingInvalid(u"\u304B\u3099\u301C😀"), QByteArray("\x82\xAA\x81\x60\xFF"));
     }
 
     // Invalid bytes become U+FFFD, never a control character; ICU would give SUB, which cuts a plan.
@@ -115,10 +115,10 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        QCOMPARE(Cp932::decode(bytes), text);
-        QCOMPARE(Cp932::decodeStrict(bytes), std::nullopt);
+        QCOMPARE(cp932::Decode(bytes), text);
+        QCOMPARE(cp932::DecodeStrict(bytes), std::nullopt);
         // Saving the decoded text back is refused rather than done with a substitute byte.
-        QCOMPARE(Cp932::encode(text), std::nullopt);
+        QCOMPARE(cp932::Encode(text), std::nullopt);
     }
 
     // Decoding every byte pair and encoding the result back never adds a control byte.
@@ -129,13 +129,13 @@ private slots:
             for (int b = 0; b < 256; ++b) {
                 const char raw[2] = {char(a), char(b)};
                 const QByteArray bytes(raw, 2);
-                const QString text = Cp932::decode(bytes);
+                const QString text = cp932::Decode(bytes);
                 for (const QChar c : text) {
                     if (c.unicode() < 0x20 || c.unicode() == 0x7F)
                         QVERIFY2(bytes.contains(char(c.unicode())), qPrintable(bytes.toHex()));
                 }
-                if (const auto back = Cp932::encode(text)) {
-                    QCOMPARE(Cp932::decode(*back), text);
+                if (const auto back = cp932::Encode(text)) {
+                    QCOMPARE(cp932::Decode(*back), text);
                     ++valid;
                 }
             }

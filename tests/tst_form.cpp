@@ -4,13 +4,14 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QTableView>
 #include <QTimer>
 
 namespace {
 
 // The control of the form that holds the keyboard focus, known by its designer name; a control made of
 // several widgets (the calendar) counts as one.
-QString focusedControl(const TForm1 &w)
+QString FocusedControl(const TForm1 &w)
 {
     for (QWidget *focus = QApplication::focusWidget(); focus; focus = focus->parentWidget()) {
         if (focus->parentWidget() == &w)
@@ -21,7 +22,7 @@ QString focusedControl(const TForm1 &w)
 
 // A palette as GNOME's dark theme gives it to Qt (read under Xvfb with QT_QPA_PLATFORMTHEME=gtk3 and
 // GTK_THEME=Adwaita:dark).
-QPalette adwaitaDark()
+QPalette AdwaitaDark()
 {
     QPalette p(QColor(0x32, 0x32, 0x32));
     for (auto [role, colour] : {std::pair{QPalette::Window, 0x323232}, {QPalette::WindowText, 0xf0f0f0},
@@ -36,15 +37,15 @@ QPalette adwaitaDark()
 
 // The same with white as the highlighted text and the text colour: marks drawn in it on the strip were white
 // on white.
-QPalette whiteOnDark()
+QPalette WhiteOnDark()
 {
-    QPalette p = adwaitaDark();
+    QPalette p = AdwaitaDark();
     p.setColor(QPalette::Text, Qt::white);
     p.setColor(QPalette::HighlightedText, Qt::white);
     return p;
 }
 
-struct TextOnBackground {
+struct TTextOnBackground {
     QString what;
     QColor text;
     QColor background;
@@ -52,9 +53,9 @@ struct TextOnBackground {
 
 // Every kind of text the window shows, with the colour it is drawn in and the colour behind it, as the
 // widgets' palettes and the calendar's formats give them.
-QList<TextOnBackground> textsOf(const TForm1 &w)
+QList<TTextOnBackground> TextsOf(const TForm1 &w)
 {
-    QList<TextOnBackground> all;
+    QList<TTextOnBackground> all;
     auto add = [&all](const QString &what, const QPalette &p, QPalette::ColorRole text, QPalette::ColorRole back) {
         all.append({what, p.color(QPalette::Active, text), p.color(QPalette::Active, back)});
         all.append({what + " (inactive window)", p.color(QPalette::Inactive, text), p.color(QPalette::Inactive, back)});
@@ -73,6 +74,19 @@ QList<TextOnBackground> textsOf(const TForm1 &w)
             all.append({QStringLiteral("calendar weekend day %1").arg(day),
                         w.MonthCalendar1->weekdayTextFormat(day).foreground().color(), calendar.color(back)});
     }
+    // Sundays and holidays: the strip's red labels, the calendar's red numbers.
+    for (int k = 1; k <= 7; ++k) {
+        const QVariant red = w.SGToDo->horizontalHeaderItem(k)->data(Qt::ForegroundRole);
+        if (red.isValid())
+            all.append({QStringLiteral("strip label %1").arg(k), red.value<QColor>(),
+                        w.SGToDo->horizontalHeader()->palette().color(QPalette::Button)});
+    }
+    const QMap<QDate, QTextCharFormat> dayFormats = w.MonthCalendar1->dateTextFormat();
+    for (auto it = dayFormats.begin(); it != dayFormats.end(); ++it) {
+        for (QPalette::ColorRole back : {QPalette::Base, QPalette::AlternateBase})
+            all.append({"calendar holiday " + it.key().toString(Qt::ISODate), it.value().foreground().color(),
+                        calendar.color(back)});
+    }
     for (const QWidget *input : std::initializer_list<const QWidget *>{w.EditYear, w.EditDate, w.RichEdit1}) {
         add(input->objectName(), input->palette(), QPalette::Text, QPalette::Base);
         add(input->objectName() + " selection", input->palette(), QPalette::HighlightedText, QPalette::Highlight);
@@ -86,9 +100,9 @@ QList<TextOnBackground> textsOf(const TForm1 &w)
     return all;
 }
 
-void verifyReadable(const TForm1 &w)
+void VerifyReadable(const TForm1 &w)
 {
-    for (const TextOnBackground &t : textsOf(w)) {
+    for (const TTextOnBackground &t : TextsOf(w)) {
         const double ratio = ui::ContrastRatio(t.text, t.background);
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
                                               .arg(t.what, t.text.name(), t.background.name())
@@ -97,16 +111,44 @@ void verifyReadable(const TForm1 &w)
 }
 
 // Sets the application's palette for one test; the next test gets the one before.
-class PaletteScope {
+class TPaletteScope {
 public:
-    explicit PaletteScope(const QPalette &palette) : previous_(QApplication::palette()) { QApplication::setPalette(palette); }
-    ~PaletteScope() { QApplication::setPalette(previous_); }
-    PaletteScope(const PaletteScope &) = delete;
-    PaletteScope &operator=(const PaletteScope &) = delete;
+    explicit TPaletteScope(const QPalette &palette) : previous_(QApplication::palette()) { QApplication::setPalette(palette); }
+    ~TPaletteScope() { QApplication::setPalette(previous_); }
+    TPaletteScope(const TPaletteScope &) = delete;
+    TPaletteScope &operator=(const TPaletteScope &) = delete;
 
 private:
     QPalette previous_;
 };
+
+// What a screen reader hears of the strip's label that reads label, besides the label: its description.
+QString StripLabelDescription(const TForm1 &w, const QString &label)
+{
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(w.SGToDo);
+    for (int i = 0; i < table->childCount(); ++i) {
+        QAccessibleInterface *cell = table->child(i);
+        if (cell && cell->role() == QAccessible::ColumnHeader && cell->text(QAccessible::Name) == label)
+            return cell->text(QAccessible::Description);
+    }
+    return QStringLiteral("<no label '%1'>").arg(label);
+}
+
+// The tooltips the calendar's page offers, from its own model, as "day:tooltip".
+QStringList CalendarTooltips(const TForm1 &w)
+{
+    const QAbstractItemModel *days = w.MonthCalendar1->findChild<QTableView *>()->model();
+    QStringList tips;
+    for (int row = 0; row < days->rowCount(); ++row) {
+        for (int column = 0; column < days->columnCount(); ++column) {
+            const QModelIndex index = days->index(row, column);
+            const QString tip = index.data(Qt::ToolTipRole).toString();
+            if (!tip.isEmpty())
+                tips << index.data().toString() + u':' + tip;
+        }
+    }
+    return tips;
+}
 
 } // namespace
 
@@ -114,11 +156,11 @@ class TestForm : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { FormFixture::setUpApplication(); }
+    void initTestCase() { SetUpApplication(); }
 
     void startState()
     {
-        FormFixture f(QDate(2003, 4, 28));
+        TFormFixture f(QDate(2003, 4, 28));
         TForm1 &w = *f.form;
         QCOMPARE(w.windowTitle(), QStringLiteral("カレンダー"));
         QCOMPARE(w.EditYear->text(), QStringLiteral("2003"));
@@ -154,32 +196,104 @@ private slots:
     {
         QFETCH(QDate, today);
         QFETCH(QStringList, labels);
-        FormFixture f(today);
+        TFormFixture f(today);
         QStringList got;
         for (int k = 0; k <= 7; ++k)
             got << f.form->SGToDo->horizontalHeaderItem(k)->text();
         QCOMPARE(got, labels);
     }
 
+    // A holiday's label and a Sunday's are red; a holiday's is named in the tooltip and the accessible
+    // description of the label and of the mark's cell. The labels' texts stay as they are.
+    void stripShowsHolidays_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("red");
+        QTest::newRow("Golden Week 2019, its start")
+            << QDate(2019, 4, 27)
+            << QStringList{"土 4/27", "日 4/28", "月 4/29", "火 4/30", "水 5/1", "木 5/2", "金 5/3"}
+            << QStringList{"", "", "昭和の日", "国民の休日", "天皇の即位の日", "国民の休日", "憲法記念日"}
+            << "0111111";
+        QTest::newRow("Golden Week 2019, its end")
+            << QDate(2019, 5, 1)
+            << QStringList{"水 5/1", "木 5/2", "金 5/3", "土 5/4", "日 5/5", "月 5/6", "火 5/7"}
+            << QStringList{"天皇の即位の日", "国民の休日", "憲法記念日", "みどりの日", "こどもの日", "振替休日", ""}
+            << "1111110";
+        QTest::newRow("a week without holidays")
+            << QDate(2003, 6, 2)
+            << QStringList{"月 6/2", "火 6/3", "水 6/4", "木 6/5", "金 6/6", "土 6/7", "日 6/8"}
+            << QStringList{"", "", "", "", "", "", ""}
+            << "0000001";
+    }
+    void stripShowsHolidays()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, names);
+        QFETCH(QString, red);
+        TFormFixture f(today);
+        const TForm1 &w = *f.form;
+        const QColor sundayRed = w.MonthCalendar1->weekdayTextFormat(Qt::Sunday).foreground().color();
+        for (int k = 1; k <= 7; ++k) {
+            const QTableWidgetItem *label = w.SGToDo->horizontalHeaderItem(k);
+            const QTableWidgetItem *mark = w.SGToDo->item(0, k);
+            const QString where = labels[k - 1];
+            QCOMPARE(label->text(), where);
+            const QVariant colour = label->data(Qt::ForegroundRole);
+            QVERIFY2(red[k - 1] == u'1' ? colour.value<QColor>() == sundayRed : !colour.isValid(), qPrintable(where));
+            QCOMPARE(label->toolTip(), names[k - 1]);
+            QCOMPARE(mark->toolTip(), names[k - 1]);
+            QCOMPARE(StripLabelDescription(w, where), names[k - 1]);
+            QAccessibleInterface *table = QAccessible::queryAccessibleInterface(w.SGToDo);
+            QCOMPARE(table->tableInterface()->cellAt(0, k)->text(QAccessible::Description), names[k - 1]);
+        }
+    }
+
+    // The calendar names the holidays of whatever page it shows, with those of its neighbours' days on it,
+    // in the Sunday red; a page left keeps nothing of its marks.
+    void calendarShowsHolidays()
+    {
+        TFormFixture f(QDate(2019, 4, 27));
+        QCalendarWidget *calendar = f.form->MonthCalendar1;
+        const QColor sundayRed = calendar->weekdayTextFormat(Qt::Sunday).foreground().color();
+        QCOMPARE(CalendarTooltips(*f.form), QStringList({"29:昭和の日", "30:国民の休日", "1:天皇の即位の日",
+                                                         "2:国民の休日", "3:憲法記念日", "4:みどりの日",
+                                                         "5:こどもの日", "6:振替休日"}));
+        QCOMPARE(calendar->dateTextFormat(QDate(2019, 4, 29)).foreground().color(), sundayRed);
+        QCOMPARE(calendar->dateTextFormat(QDate(2019, 4, 26)), QTextCharFormat());
+
+        calendar->setCurrentPage(2019, 10);
+        QCOMPARE(CalendarTooltips(*f.form), QStringList({"14:体育の日", "22:即位礼正殿の儀", "3:文化の日",
+                                                         "4:振替休日"}));
+        QCOMPARE(calendar->dateTextFormat(QDate(2019, 10, 22)).foreground().color(), sundayRed);
+        QCOMPARE(calendar->dateTextFormat(QDate(2019, 5, 6)), QTextCharFormat());
+
+        // No emperor's birthday on 12/23 that year; the new year's day of the next shares the last week.
+        calendar->setCurrentPage(2019, 12);
+        QCOMPARE(CalendarTooltips(*f.form), QStringList({"1:元日"}));
+    }
+
     // A day is marked when its own file, with its own year, holds at least one byte.
     void stripMarks()
     {
-        FormFixture f(QDate(2003, 12, 29),
+        TFormFixture f(QDate(2003, 12, 29),
                       {{"20031231.txt", "a"},
                        {"20040101.txt", "\r\n"},
                        {"20040102.txt", ""},          // empty: no plan
                        {"20030101.txt", "x"},         // the same day a year before
                        {"20041229.txt", "x"},         // and a year after
                        {"2003122.txt", "x"}});        // a name View cannot make
-        QCOMPARE(f.marks(), QStringLiteral("..○○..."));
+        QCOMPARE(f.Marks(), QStringLiteral("..○○..."));
         QCOMPARE(f.form->SGToDo->item(0, 0)->text(), QString());
         // The probe created nothing.
-        QCOMPARE(FormFixture::files().size(), 6);
+        QCOMPARE(TFormFixture::Files().size(), 6);
     }
 
     void windowAndControls()
     {
-        FormFixture f(QDate(2003, 4, 28));
+        TFormFixture f(QDate(2003, 4, 28));
         TForm1 &w = *f.form;
         QCOMPARE(w.size(), QSize(518, 297));
         QCOMPARE(w.minimumSize(), QSize(518, 297));
@@ -187,8 +301,8 @@ private slots:
         QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
 
-        struct Control { QWidget *widget; QRect geometry; QString text; };
-        const QList<Control> controls = {
+        struct TControl { QWidget *widget; QRect geometry; QString text; };
+        const QList<TControl> controls = {
             {w.Label1, {289, 92, 13, 13}, "年"},           {w.Label2, {400, 92, 13, 13}, "月"},
             {w.Label3, {464, 92, 13, 13}, "日"},           {w.MonthCalendar1, {24, 88, 162, 145}, {}},
             {w.SGToDo, {48, 0, 408, 49}, {}},              {w.EditYear, {248, 88, 33, 20}, {}},
@@ -197,7 +311,7 @@ private slots:
             {w.RichEdit1, {224, 152, 273, 81}, {}},        {w.ButtonRefresh, {324, 256, 65, 25}, "保存"},
             {w.Button5, {432, 256, 65, 25}, "終了"},
         };
-        for (const Control &c : controls) {
+        for (const TControl &c : controls) {
             QCOMPARE(c.widget->geometry(), c.geometry);
             if (auto *button = qobject_cast<QAbstractButton *>(c.widget))
                 QCOMPARE(button->text(), c.text);
@@ -237,8 +351,6 @@ private slots:
         QCOMPARE(w.SGToDo->frameShape(), QFrame::NoFrame);
 
         QCOMPARE(w.TrayIcon1->Hide(), true);
-        QCOMPARE(w.TrayIcon1->RestoreOn(), TTrayIcon::TTrayIconMessage::imDoubleClick);
-        QCOMPARE(w.TrayIcon1->PopupMenuOn(), TTrayIcon::TTrayIconMessage::imNone);
         QVERIFY(w.TrayIcon1->Visible());
     }
 
@@ -246,33 +358,33 @@ private slots:
     // neither loads a day, creates a file nor types a tab character.
     void tabGoesRoundTheControls()
     {
-        FormFixture f(QDate(2003, 4, 28));
+        TFormFixture f(QDate(2003, 4, 28));
         TForm1 &w = *f.form;
         w.RichEdit1->setPlainText(QStringLiteral("予定"));
         const QStringList order = {"MonthCalendar1", "SGToDo", "EditYear", "ComboMonth", "EditDate",
                                    "ButtonView", "ButtonDel", "RichEdit1", "ButtonRefresh", "Button5"};
         w.MonthCalendar1->setFocus(Qt::TabFocusReason);
-        QCOMPARE(focusedControl(w), order.first());
+        QCOMPARE(FocusedControl(w), order.first());
         for (int round = 0; round < 2; ++round) {
             for (qsizetype i = 1; i <= order.size(); ++i) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                QCOMPARE(focusedControl(w), order[i % order.size()]);
+                QCOMPARE(FocusedControl(w), order[i % order.size()]);
             }
         }
         for (qsizetype i = order.size() - 1; i >= 0; --i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-            QCOMPARE(focusedControl(w), order[i]);
+            QCOMPARE(FocusedControl(w), order[i]);
         }
         QCOMPARE(w.RichEdit1->toPlainText(), QStringLiteral("予定"));
         QCOMPARE(w.EditDate->text(), QStringLiteral("00"));
         QCOMPARE(f.dialogs.size(), 0);
-        QCOMPARE(FormFixture::files(), Files{});
+        QCOMPARE(TFormFixture::Files(), TFiles{});
     }
 
     // Screen readers, and the end-to-end tests, know each control by its accessible name.
     void everyControlHasAnAccessibleName()
     {
-        FormFixture f(QDate(2003, 4, 28));
+        TFormFixture f(QDate(2003, 4, 28));
         const QList<QWidget *> controls = f.form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         QCOMPARE(controls.size(), 13);
         QStringList names;
@@ -290,7 +402,7 @@ private slots:
     // text. Run at QT_SCALE_FACTOR=2 as well (see CMakeLists.txt).
     void yearInputShowsFourDigitsWhole()
     {
-        FormFixture f(QDate(2003, 4, 28));
+        TFormFixture f(QDate(2003, 4, 28));
         for (const QString year : {"2003", "8888", "0000"}) {
             f.form->EditYear->setText(year);
             const QImage image = f.form->EditYear->grab().toImage();
@@ -308,15 +420,15 @@ private slots:
     {
         QTest::addColumn<QPalette>("palette");
         QTest::newRow("light") << QApplication::style()->standardPalette();
-        QTest::newRow("GNOME dark") << adwaitaDark();
-        QTest::newRow("white text on a dark base") << whiteOnDark();
+        QTest::newRow("GNOME dark") << AdwaitaDark();
+        QTest::newRow("white text on a dark base") << WhiteOnDark();
     }
     void contrastReachesAA()
     {
         QFETCH(QPalette, palette);
-        PaletteScope theme(palette);
-        FormFixture f(QDate(2003, 4, 28));
-        verifyReadable(*f.form);
+        TPaletteScope theme(palette);
+        TFormFixture f(QDate(2003, 4, 28));
+        VerifyReadable(*f.form);
         // The strip keeps its background, the theme's highlighted-text colour.
         QCOMPARE(f.form->SGToDo->palette().color(QPalette::Base), palette.color(QPalette::HighlightedText));
     }
@@ -324,17 +436,32 @@ private slots:
     // A switch between light and dark while the planner runs leaves every text readable, and back.
     void contrastFollowsAThemeChange()
     {
-        PaletteScope theme(QApplication::style()->standardPalette());
-        FormFixture f(QDate(2003, 4, 28));
+        TPaletteScope theme(QApplication::style()->standardPalette());
+        TFormFixture f(QDate(2003, 4, 28));
         const QColor lightSaturday = f.form->MonthCalendar1->weekdayTextFormat(Qt::Saturday).foreground().color();
-        QApplication::setPalette(whiteOnDark());
+        // The holiday's red (2003-04-29, みどりの日) is the Sunday red, on the calendar and on the strip.
+        auto holidayReds = [&f] {
+            return QList<QColor>{f.form->MonthCalendar1->weekdayTextFormat(Qt::Sunday).foreground().color(),
+                                 f.form->MonthCalendar1->dateTextFormat(QDate(2003, 4, 29)).foreground().color(),
+                                 f.form->SGToDo->horizontalHeaderItem(2)->data(Qt::ForegroundRole).value<QColor>()};
+        };
+        const QList<QColor> lightReds = holidayReds();
+        QCOMPARE(lightReds, QList<QColor>(3, lightReds.first()));
+        QApplication::setPalette(WhiteOnDark());
         QCoreApplication::processEvents(); // the change reaches the window as a posted event
-        verifyReadable(*f.form);
+        // The labels' background follows too: the red is made for it.
+        QCOMPARE(f.form->SGToDo->horizontalHeader()->palette().color(QPalette::Button),
+                 WhiteOnDark().color(QPalette::Button));
+        VerifyReadable(*f.form);
         QVERIFY(f.form->MonthCalendar1->weekdayTextFormat(Qt::Saturday).foreground().color() != lightSaturday);
+        const QList<QColor> darkReds = holidayReds();
+        QVERIFY(darkReds.first() != lightReds.first());
+        QCOMPARE(darkReds, QList<QColor>(3, darkReds.first()));
         QApplication::setPalette(QApplication::style()->standardPalette());
         QCoreApplication::processEvents();
-        verifyReadable(*f.form);
+        VerifyReadable(*f.form);
         QCOMPARE(f.form->MonthCalendar1->weekdayTextFormat(Qt::Saturday).foreground().color(), lightSaturday);
+        QCOMPARE(holidayReds(), lightReds);
     }
 
     // The colours a theme picks for a meaning are kept where they are readable, and moved no further than
@@ -367,28 +494,46 @@ private slots:
     {
         if (QSystemTrayIcon::isSystemTrayAvailable())
             QSKIP("this desktop has a notification area");
-        FormFixture f(QDate(2003, 4, 28));
+        TFormFixture f(QDate(2003, 4, 28));
         QVERIFY(!f.form->TrayIcon1->CanHideForm());
         f.form->showMinimized();
         QCoreApplication::processEvents();
         QVERIFY(f.form->isVisible());
     }
 
+    // Only a double click on the icon brings the window back; the icon has no popup menu.
+    void trayIconRestoresOnDoubleClickOnly()
+    {
+        TFormFixture f(QDate(2003, 4, 28));
+        auto *icon = f.form->TrayIcon1->findChild<QSystemTrayIcon *>();
+        QVERIFY(icon);
+        QVERIFY(!icon->contextMenu());
+        f.form->showMinimized();
+        QTRY_VERIFY(f.form->isMinimized());
+        for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Context}) {
+            emit icon->activated(reason);
+            QVERIFY2(f.form->isMinimized(), qPrintable(QString::number(reason)));
+        }
+        emit icon->activated(QSystemTrayIcon::DoubleClick);
+        QTRY_VERIFY(!f.form->isMinimized());
+        QVERIFY(f.form->isVisible());
+    }
+
     void quitEndsTheEventLoop()
     {
-        FormFixture f(QDate(2003, 4, 28));
+        TFormFixture f(QDate(2003, 4, 28));
         f.form->RichEdit1->setPlainText("unsaved"); // no question is asked
-        QTimer::singleShot(0, f.form.get(), [&f] { f.click(f.form->Button5); });
+        QTimer::singleShot(0, f.form.get(), [&f] { f.Click(f.form->Button5); });
         QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
         QCOMPARE(QApplication::exec(), 0);
         QCOMPARE(f.dialogs.size(), 0);
-        QCOMPARE(FormFixture::files(), Files{});
+        QCOMPARE(TFormFixture::Files(), TFiles{});
     }
 
     // An exception escaping a handler is shown with its text; the program goes on.
     void exceptionBoundary()
     {
-        Dialogs shown;
+        TDialogs shown;
         ui::SetDialogSink([&shown](const ui::TShownDialog &d) { shown.append(d); });
         bool after = false;
         ui::Guard([] { throw std::runtime_error("変換できません"); });
@@ -397,10 +542,10 @@ private slots:
         ui::SetDialogSink(nullptr);
         QVERIFY(after);
         QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[0].kind, ui::TShownDialog::Kind::Error);
+        QCOMPARE(shown[0].kind, ui::TShownDialog::TKind::Error);
         QCOMPARE(shown[0].text, QStringLiteral("変換できません"));
         QCOMPARE(shown[0].caption, QStringLiteral("カレンダー"));
-        QCOMPARE(shown[1].kind, ui::TShownDialog::Kind::Error);
+        QCOMPARE(shown[1].kind, ui::TShownDialog::TKind::Error);
         QVERIFY(!shown[1].text.isEmpty());
     }
 };

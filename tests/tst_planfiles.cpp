@@ -1,5 +1,5 @@
-#include "PlanFiles.h"
 #include "ChildProcess.h"
+#include "PlanTestHelpers.h"
 #include "ScratchDir.h"
 
 #include "Cp932.h"
@@ -24,25 +24,22 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-using Lines = QList<QByteArray>;
+using TLines = QList<QByteArray>;
 Q_DECLARE_METATYPE(TLoadResult)
 Q_DECLARE_METATYPE(TPlanEncoding)
 
 namespace {
 
-constexpr QFileDevice::Permissions ReadOnlyBits =
-    QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-
 constexpr uid_t Nobody = 65534;
 constexpr gid_t NoGroup = 65534;
 
 // Gives up root in a child, for checks where permissions matter.
-bool becomeNobody()
+bool BecomeNobody()
 {
     return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(NoGroup) == 0 && setuid(Nobody) == 0);
 }
 
-struct stat statOf(const char *path)
+struct stat StatOf(const char *path)
 {
     struct stat status{};
     lstat(path, &status);
@@ -50,7 +47,7 @@ struct stat statOf(const char *path)
 }
 
 // The program's output, or a failure when it does not finish in time.
-QByteArray run(const QString &program, const QStringList &arguments)
+QByteArray Run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
@@ -59,7 +56,7 @@ QByteArray run(const QString &program, const QStringList &arguments)
     return process.readAllStandardOutput();
 }
 
-QByteArray xattrOf(const char *path, const char *attribute)
+QByteArray XattrOf(const char *path, const char *attribute)
 {
     char value[256];
     const ssize_t size = lgetxattr(path, attribute, value, sizeof value);
@@ -89,60 +86,60 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<TLoadResult>("result");
-        QTest::addColumn<Lines>("lines");
+        QTest::addColumn<TLines>("lines");
         const auto Loaded = TLoadResult::Loaded;
         const auto Empty = TLoadResult::Empty;
-        QTest::newRow("empty file") << QByteArray() << Empty << Lines{};
-        QTest::newRow("only CRs") << QByteArray("\r\r\r") << Empty << Lines{};
-        QTest::newRow("CRs then SUB then text") << QByteArray("\r\x1a" "abc") << Empty << Lines{};
-        QTest::newRow("SUB first") << QByteArray("\x1a" "abc\r\n") << Empty << Lines{};
-        QTest::newRow("one line, no break") << QByteArray("abc") << Loaded << Lines{"abc"};
-        QTest::newRow("empty middle line") << QByteArray("a\r\n\r\nb") << Loaded << Lines{"a", "", "b"};
-        QTest::newRow("trailing break adds no line") << QByteArray("a\r\n") << Loaded << Lines{"a"};
-        QTest::newRow("SUB ends the content") << QByteArray("ab\x1a" "cd\r\nef") << Loaded << Lines{"ab"};
-        QTest::newRow("one LF is one empty line") << QByteArray("\n") << Loaded << Lines{""};
-        QTest::newRow("bare LF breaks") << QByteArray("a\nb\n\nc") << Loaded << Lines{"a", "b", "", "c"};
-        QTest::newRow("lone CR is dropped") << QByteArray("a\rb\r\r\nc\r") << Loaded << Lines{"ab", "c"};
+        QTest::newRow("empty file") << QByteArray() << Empty << TLines{};
+        QTest::newRow("only CRs") << QByteArray("\r\r\r") << Empty << TLines{};
+        QTest::newRow("CRs then SUB then text") << QByteArray("\r\x1a" "abc") << Empty << TLines{};
+        QTest::newRow("SUB first") << QByteArray("\x1a" "abc\r\n") << Empty << TLines{};
+        QTest::newRow("one line, no break") << QByteArray("abc") << Loaded << TLines{"abc"};
+        QTest::newRow("empty middle line") << QByteArray("a\r\n\r\nb") << Loaded << TLines{"a", "", "b"};
+        QTest::newRow("trailing break adds no line") << QByteArray("a\r\n") << Loaded << TLines{"a"};
+        QTest::newRow("SUB ends the content") << QByteArray("ab\x1a" "cd\r\nef") << Loaded << TLines{"ab"};
+        QTest::newRow("one LF is one empty line") << QByteArray("\n") << Loaded << TLines{""};
+        QTest::newRow("bare LF breaks") << QByteArray("a\nb\n\nc") << Loaded << TLines{"a", "b", "", "c"};
+        QTest::newRow("lone CR is dropped") << QByteArray("a\rb\r\r\nc\r") << Loaded << TLines{"ab", "c"};
         // A line's CRs just before its LF are dropped without a copy; these keep that short cut honest.
-        QTest::newRow("CR LF alone is one empty line") << QByteArray("\r\n") << Loaded << Lines{""};
-        QTest::newRow("several CRs before LF") << QByteArray("ab\r\r\r\ncd\r\n") << Loaded << Lines{"ab", "cd"};
-        QTest::newRow("CR inside and before LF") << QByteArray("a\rb\r\n") << Loaded << Lines{"ab"};
-        QTest::newRow("NUL before CR LF") << QByteArray("ab\0c\r\nd", 7) << Loaded << Lines{"ab", "d"};
-        QTest::newRow("NUL cuts its line") << QByteArray("ab\0cd\r\nef", 10) << Loaded << Lines{"ab", "ef"};
-        QTest::newRow("NUL first") << QByteArray("\0x\r\ny", 5) << Loaded << Lines{"", "y"};
-        QTest::newRow("NUL-only last line is dropped") << QByteArray("a\n\0b", 4) << Loaded << Lines{"a"};
-        QTest::newRow("NUL alone counts as content") << QByteArray("\0", 1) << Loaded << Lines{};
+        QTest::newRow("CR LF alone is one empty line") << QByteArray("\r\n") << Loaded << TLines{""};
+        QTest::newRow("several CRs before LF") << QByteArray("ab\r\r\r\ncd\r\n") << Loaded << TLines{"ab", "cd"};
+        QTest::newRow("CR inside and before LF") << QByteArray("a\rb\r\n") << Loaded << TLines{"ab"};
+        QTest::newRow("NUL before CR LF") << QByteArray("ab\0c\r\nd", 7) << Loaded << TLines{"ab", "d"};
+        QTest::newRow("NUL cuts its line") << QByteArray("ab\0cd\r\nef", 10) << Loaded << TLines{"ab", "ef"};
+        QTest::newRow("NUL first") << QByteArray("\0x\r\ny", 5) << Loaded << TLines{"", "y"};
+        QTest::newRow("NUL-only last line is dropped") << QByteArray("a\n\0b", 4) << Loaded << TLines{"a"};
+        QTest::newRow("NUL alone counts as content") << QByteArray("\0", 1) << Loaded << TLines{};
         QTest::newRow("CP932 with 5C and 0D-free trail bytes")
-            << QByteArray("\x97\x5C\x92\xE8\r\n\x95\x5C") << Loaded << Lines{"\x97\x5C\x92\xE8", "\x95\x5C"};
-        QTest::newRow("long line is whole") << QByteArray(5000, 'x') + "\r\ny" << Loaded << Lines{QByteArray(5000, 'x'), "y"};
+            << QByteArray("\x97\x5C\x92\xE8\r\n\x95\x5C") << Loaded << TLines{"\x97\x5C\x92\xE8", "\x95\x5C"};
+        QTest::newRow("long line is whole") << QByteArray(5000, 'x') + "\r\ny" << Loaded << TLines{QByteArray(5000, 'x'), "y"};
         // Lines that straddle the 64 KiB read blocks, with a CR and a NUL right at the seam.
         const QByteArray big(64 * 1024 - 1, 'q');
-        QTest::newRow("CR at block seam") << big + "\r\nz" << Loaded << Lines{big, "z"};
-        QTest::newRow("NUL at block seam") << big + QByteArray("\0tail\nz", 7) << Loaded << Lines{big, "z"};
-        QTest::newRow("SUB in second block") << big + "a\nb\x1a\n" << Loaded << Lines{big + "a", "b"};
-        QTest::newRow("line across three blocks") << QByteArray(200000, 'w') << Loaded << Lines{QByteArray(200000, 'w')};
+        QTest::newRow("CR at block seam") << big + "\r\nz" << Loaded << TLines{big, "z"};
+        QTest::newRow("NUL at block seam") << big + QByteArray("\0tail\nz", 7) << Loaded << TLines{big, "z"};
+        QTest::newRow("SUB in second block") << big + "a\nb\x1a\n" << Loaded << TLines{big + "a", "b"};
+        QTest::newRow("line across three blocks") << QByteArray(200000, 'w') << Loaded << TLines{QByteArray(200000, 'w')};
     }
     void load()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(TLoadResult, result);
-        QFETCH(Lines, lines);
-        ScratchDir dir;
-        ScratchDir::write("20030404.txt", bytes);
-        Lines got{"kept"}; // the loader appends, it never clears
+        QFETCH(TLines, lines);
+        TScratchDir dir;
+        TScratchDir::Write("20030404.txt", bytes);
+        TLines got{"kept"}; // the loader appends, it never clears
         QCOMPARE(LoadPlanLines("20030404.txt", got), result);
-        QCOMPARE(got, Lines{"kept"} + lines);
-        QCOMPARE(ScratchDir::read("20030404.txt"), bytes);
+        QCOMPARE(got, TLines{"kept"} + lines);
+        QCOMPARE(TScratchDir::Read("20030404.txt"), bytes);
     }
 
     void loadOfMissingFileCreatesItEmpty()
     {
-        ScratchDir dir;
+        TScratchDir dir;
         QVERIFY(!PlanHasText("20030404.txt"));
-        QCOMPARE(dir.entries(), QStringList{}); // the probe never creates a file
-        Lines got;
+        QCOMPARE(dir.Entries(), QStringList{}); // the probe never creates a file
+        TLines got;
         QCOMPARE(LoadPlanLines("20030404.txt", got), TLoadResult::Empty);
-        QCOMPARE(dir.entries(), QStringList{"20030404.txt"});
+        QCOMPARE(dir.Entries(), QStringList{"20030404.txt"});
         QCOMPARE(QFileInfo("20030404.txt").size(), 0);
         QVERIFY(QFileInfo("20030404.txt").isWritable());
         QVERIFY(!PlanHasText("20030404.txt"));
@@ -150,9 +147,9 @@ private slots:
 
     void probe()
     {
-        ScratchDir dir;
-        ScratchDir::write("a.txt", "x");
-        ScratchDir::write("empty.txt", "");
+        TScratchDir dir;
+        TScratchDir::Write("a.txt", "x");
+        TScratchDir::Write("empty.txt", "");
         QDir().mkdir("dir.txt");
         QVERIFY(PlanHasText("a.txt"));
         QVERIFY(!PlanHasText("empty.txt"));
@@ -163,32 +160,32 @@ private slots:
     // Lines in, bytes in the file out.
     void store_data()
     {
-        QTest::addColumn<Lines>("lines");
+        QTest::addColumn<TLines>("lines");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("two lines") << Lines{"x", "y"} << QByteArray("x\r\ny");
-        QTest::newRow("single empty line is a zero-length file") << Lines{""} << QByteArray();
-        QTest::newRow("no lines") << Lines{} << QByteArray();
-        QTest::newRow("empty lines kept") << Lines{"", "a", ""} << QByteArray("\r\na\r\n");
-        QTest::newRow("CP932 bytes as they are") << Lines{"\x97\x5C\x92\xE8"} << QByteArray("\x97\x5C\x92\xE8");
+        QTest::newRow("two lines") << TLines{"x", "y"} << QByteArray("x\r\ny");
+        QTest::newRow("single empty line is a zero-length file") << TLines{""} << QByteArray();
+        QTest::newRow("no lines") << TLines{} << QByteArray();
+        QTest::newRow("empty lines kept") << TLines{"", "a", ""} << QByteArray("\r\na\r\n");
+        QTest::newRow("CP932 bytes as they are") << TLines{"\x97\x5C\x92\xE8"} << QByteArray("\x97\x5C\x92\xE8");
     }
     void store()
     {
-        QFETCH(Lines, lines);
+        QFETCH(TLines, lines);
         QFETCH(QByteArray, bytes);
-        ScratchDir dir;
+        TScratchDir dir;
         QCOMPARE(StorePlanLines("20030405.txt", lines), TStoreResult::Stored);
-        QCOMPARE(ScratchDir::read("20030405.txt"), bytes);
-        QCOMPARE(dir.entries(), QStringList{"20030405.txt"});
+        QCOMPARE(TScratchDir::Read("20030405.txt"), bytes);
+        QCOMPARE(dir.Entries(), QStringList{"20030405.txt"});
         // And over a longer plan: nothing of the old one is left behind.
-        ScratchDir::write("20030405.txt", QByteArray(300, 'o'));
+        TScratchDir::Write("20030405.txt", QByteArray(300, 'o'));
         QCOMPARE(StorePlanLines("20030405.txt", lines), TStoreResult::Stored);
-        QCOMPARE(ScratchDir::read("20030405.txt"), bytes);
-        QCOMPARE(dir.entries(), QStringList{"20030405.txt"});
+        QCOMPARE(TScratchDir::Read("20030405.txt"), bytes);
+        QCOMPARE(dir.Entries(), QStringList{"20030405.txt"});
     }
 
     void storeKeepsPermissionsAndNewFilesAreWritable()
     {
-        ScratchDir dir;
+        TScratchDir dir;
         QCOMPARE(StorePlanLines("new.txt", {"a"}), TStoreResult::Stored);
         QVERIFY(QFile::permissions("new.txt") & QFileDevice::WriteOwner);
         QVERIFY(QFile::permissions("new.txt") & QFileDevice::ReadOther); // a normal file, not a 0600 temporary
@@ -203,44 +200,44 @@ private slots:
     // What a save cut short left beside its plan is removed by the next save of that plan, and nothing else.
     void nextSaveRemovesUnfinishedSaves()
     {
-        ScratchDir dir;
+        TScratchDir dir;
         const QStringList others = {"20030405.txt.backup", "20030405.txt.0000abcd", "20030406.txt.0000abcd.planner-save",
                                     "20030405.txt.abcd.planner-save"};
         for (const QString &name : others + QStringList{"20030405.txt.0000abcd.planner-save"})
-            ScratchDir::write(name, "x");
+            TScratchDir::Write(name, "x");
         QCOMPARE(StorePlanLines("20030405.txt", {"a"}), TStoreResult::Stored);
         QStringList expected = QStringList{"20030405.txt"} + others;
         expected.sort();
-        QCOMPARE(dir.entries(), expected);
+        QCOMPARE(dir.Entries(), expected);
     }
 
     // A file nobody may write to is refused by every operation, also for root, and stays as it was.
     void readOnlyFileIsRefused()
     {
-        ScratchDir dir;
-        ScratchDir::write("ro.txt", "keep\r\nme");
+        TScratchDir dir;
+        TScratchDir::Write("ro.txt", "keep\r\nme");
         QVERIFY(QFile::setPermissions("ro.txt", ReadOnlyBits));
-        Lines got;
+        TLines got;
         QCOMPARE(LoadPlanLines("ro.txt", got), TLoadResult::CannotOpen);
-        QCOMPARE(got, Lines{});
+        QCOMPARE(got, TLines{});
         QCOMPARE(StorePlanLines("ro.txt", {"new"}), TStoreResult::CannotOpen);
         QVERIFY(!RemovePlanFile("ro.txt"));
-        QCOMPARE(ScratchDir::read("ro.txt"), QByteArray("keep\r\nme"));
-        QCOMPARE(dir.entries(), QStringList{"ro.txt"});
+        QCOMPARE(TScratchDir::Read("ro.txt"), QByteArray("keep\r\nme"));
+        QCOMPARE(dir.Entries(), QStringList{"ro.txt"});
         QVERIFY(PlanHasText("ro.txt")); // reading whether it has a plan is fine
     }
 
     void remove()
     {
-        ScratchDir dir;
-        ScratchDir::write("a.txt", "x");
-        ScratchDir::write("empty.txt", "");
+        TScratchDir dir;
+        TScratchDir::Write("a.txt", "x");
+        TScratchDir::Write("empty.txt", "");
         QDir().mkdir("dir.txt");
         QVERIFY(RemovePlanFile("a.txt"));
         QVERIFY(RemovePlanFile("empty.txt"));
         QVERIFY(!RemovePlanFile("a.txt"));
         QVERIFY(!RemovePlanFile("dir.txt"));
-        QCOMPARE(dir.entries(), QStringList{"dir.txt"});
+        QCOMPARE(dir.Entries(), QStringList{"dir.txt"});
     }
 
     // Only regular files are plans. Whatever else stands under a plan's name is refused by every operation,
@@ -255,7 +252,7 @@ private slots:
     void specialFilesAreNotPlans()
     {
         QFETCH(QString, kind);
-        ScratchDir dir;
+        TScratchDir dir;
         const char *name = "20030405.txt";
         if (kind == "folder") {
             QVERIFY(QDir().mkdir(name));
@@ -277,12 +274,12 @@ private slots:
             QCOMPARE(mkfifo("fifo", 0666), 0);
             QVERIFY(QFile::link("fifo", name));
         }
-        const QStringList before = dir.entries();
-        const mode_t type = statOf(name).st_mode & S_IFMT;
+        const QStringList before = dir.Entries();
+        const mode_t type = StatOf(name).st_mode & S_IFMT;
 
-        const int code = inChild([name] {
+        const int code = InChild([name] {
             alarm(10);
-            Lines got;
+            TLines got;
             if (PlanHasText(name))
                 return 1;
             if (LoadPlanLines(name, got) != TLoadResult::CannotOpen || !got.isEmpty())
@@ -295,8 +292,8 @@ private slots:
         });
         QVERIFY2(code != 128 + SIGALRM, "an operation waited on the file");
         QCOMPARE(code, 0);
-        QCOMPARE(dir.entries(), before);
-        QCOMPARE(statOf(name).st_mode & S_IFMT, type);
+        QCOMPARE(dir.Entries(), before);
+        QCOMPARE(StatOf(name).st_mode & S_IFMT, type);
     }
 
     // A file far larger than any plan is refused without being read; the probe still sees it.
@@ -315,7 +312,7 @@ private slots:
         QFETCH(qint64, size);
         QFETCH(bool, sparse);
         QFETCH(TLoadResult, result);
-        ScratchDir dir;
+        TScratchDir dir;
         {
             QFile file("20030405.txt");
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -338,29 +335,29 @@ private slots:
     // replaced whole; the link stays as it was. A hard link is not kept: it still holds the old plan.
     void saveThroughLinkReplacesTarget()
     {
-        ScratchDir dir;
+        TScratchDir dir;
         QVERIFY(QDir().mkdir("elsewhere"));
-        ScratchDir::write("elsewhere/plan.txt", "old");
+        TScratchDir::Write("elsewhere/plan.txt", "old");
         QCOMPARE(chmod("elsewhere/plan.txt", 0640), 0);
         QVERIFY(QFile::link("elsewhere/plan.txt", "20030405.txt"));
         QCOMPARE(link("elsewhere/plan.txt", "hard.txt"), 0);
-        Lines got;
+        TLines got;
         QCOMPARE(LoadPlanLines("20030405.txt", got), TLoadResult::Loaded);
-        QCOMPARE(got, Lines{"old"});
+        QCOMPARE(got, TLines{"old"});
 
         QCOMPARE(StorePlanLines("20030405.txt", {"new", "plan"}), TStoreResult::Stored);
         QCOMPARE(QFile::symLinkTarget("20030405.txt"), QDir::current().absoluteFilePath("elsewhere/plan.txt"));
         QVERIFY(QFileInfo("20030405.txt").isSymLink());
-        QCOMPARE(ScratchDir::read("elsewhere/plan.txt"), QByteArray("new\r\nplan"));
-        QCOMPARE(statOf("elsewhere/plan.txt").st_mode & 07777, mode_t(0640));
-        QCOMPARE(ScratchDir::read("hard.txt"), QByteArray("old"));
-        QCOMPARE(dir.entries(), (QStringList{"20030405.txt", "elsewhere", "hard.txt"}));
+        QCOMPARE(TScratchDir::Read("elsewhere/plan.txt"), QByteArray("new\r\nplan"));
+        QCOMPARE(StatOf("elsewhere/plan.txt").st_mode & 07777, mode_t(0640));
+        QCOMPARE(TScratchDir::Read("hard.txt"), QByteArray("old"));
+        QCOMPARE(dir.Entries(), (QStringList{"20030405.txt", "elsewhere", "hard.txt"}));
         QCOMPARE(QDir("elsewhere").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"plan.txt"});
         // Delete takes the plan out of this folder: the link goes, the file it led to stays.
         QVERIFY(RemovePlanFile("20030405.txt"));
-        QCOMPARE(dir.entries(), (QStringList{"elsewhere", "hard.txt"}));
-        QCOMPARE(ScratchDir::read("elsewhere/plan.txt"), QByteArray("new\r\nplan"));
+        QCOMPARE(dir.Entries(), (QStringList{"elsewhere", "hard.txt"}));
+        QCOMPARE(TScratchDir::Read("elsewhere/plan.txt"), QByteArray("new\r\nplan"));
     }
 
     // A link that leads nowhere is never followed to create a file, here or elsewhere.
@@ -375,19 +372,19 @@ private slots:
     void danglingLinkCreatesNothing()
     {
         QFETCH(QString, target);
-        ScratchDir dir;
+        TScratchDir dir;
         QDir().mkdir("inner");
         QVERIFY(QDir::setCurrent("inner"));
         QVERIFY(QFile::link(target, "20030405.txt"));
-        const QStringList outside = dir.entries();
-        Lines got;
+        const QStringList outside = dir.Entries();
+        TLines got;
         QVERIFY(!PlanHasText("20030405.txt"));
         QCOMPARE(LoadPlanLines("20030405.txt", got), TLoadResult::CannotOpen);
         QCOMPARE(StorePlanLines("20030405.txt", {"new"}), TStoreResult::CannotOpen);
         QVERIFY(!RemovePlanFile("20030405.txt"));
         QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{"20030405.txt"});
-        QCOMPARE(dir.entries(), outside);
+        QCOMPARE(dir.Entries(), outside);
         QVERIFY(QFileInfo("20030405.txt").isSymLink());
     }
 
@@ -411,28 +408,28 @@ private slots:
 #endif
         if (geteuid() != 0)
             QSKIP("giving a file to another user needs root");
-        ScratchDir dir;
+        TScratchDir dir;
         const char *name = "20030405.txt";
-        ScratchDir::write(name, "old");
+        TScratchDir::Write(name, "old");
         QCOMPARE(chown(name, Nobody, NoGroup), 0);
         QCOMPARE(chmod(name, 0640), 0);
         QCOMPARE(setxattr(name, "user.planner-note", "kept", 4, 0), 0);
         if (!fileAcl.isEmpty())
-            QCOMPARE(run("setfacl", {"-m", fileAcl, name}), QByteArray());
+            QCOMPARE(Run("setfacl", {"-m", fileAcl, name}), QByteArray());
         if (!folderDefaultAcl.isEmpty())
-            QCOMPARE(run("setfacl", {"-d", "-m", folderDefaultAcl, "."}), QByteArray());
-        const QByteArray acl = run("getfacl", {name});
-        const struct stat before = statOf(name);
+            QCOMPARE(Run("setfacl", {"-d", "-m", folderDefaultAcl, "."}), QByteArray());
+        const QByteArray acl = Run("getfacl", {name});
+        const struct stat before = StatOf(name);
 
         QCOMPARE(StorePlanLines(name, {"new"}), TStoreResult::Stored);
-        QCOMPARE(ScratchDir::read(name), QByteArray("new"));
-        const struct stat after = statOf(name);
+        QCOMPARE(TScratchDir::Read(name), QByteArray("new"));
+        const struct stat after = StatOf(name);
         QVERIFY(after.st_ino != before.st_ino); // replaced, not written over
         QCOMPARE(after.st_uid, Nobody);
         QCOMPARE(after.st_gid, NoGroup);
         QCOMPARE(after.st_mode, before.st_mode);
-        QCOMPARE(run("getfacl", {name}), acl);
-        QCOMPARE(xattrOf(name, "user.planner-note"), QByteArray("kept"));
+        QCOMPARE(Run("getfacl", {name}), acl);
+        QCOMPARE(XattrOf(name, "user.planner-note"), QByteArray("kept"));
     }
 
     // As an ordinary user, the owner and group are kept as far as the user may set them, and the save
@@ -452,20 +449,20 @@ private slots:
         QFETCH(uint, ownerAfter);
         if (geteuid() != 0)
             QSKIP("preparing another user's files needs root");
-        ScratchDir dir;
+        TScratchDir dir;
         QCOMPARE(chmod(".", 0777), 0);
         const char *name = "20030405.txt";
-        ScratchDir::write(name, "old");
+        TScratchDir::Write(name, "old");
         QCOMPARE(chown(name, owner, NoGroup), 0);
         QCOMPARE(chmod(name, mode), 0);
-        const int code = inChild([name] {
-            if (!becomeNobody())
+        const int code = InChild([name] {
+            if (!BecomeNobody())
                 return 10;
             return StorePlanLines(name, {"new"}) == TStoreResult::Stored ? 0 : 11;
         });
         QCOMPARE(code, 0);
-        QCOMPARE(ScratchDir::read(name), QByteArray("new"));
-        const struct stat after = statOf(name);
+        QCOMPARE(TScratchDir::Read(name), QByteArray("new"));
+        const struct stat after = StatOf(name);
         QCOMPARE(uint(after.st_uid), ownerAfter);
         QCOMPARE(after.st_gid, NoGroup);
         QCOMPARE(uint(after.st_mode & 07777), mode);
@@ -501,14 +498,14 @@ private slots:
 #endif
         if (QStandardPaths::findExecutable("strace").isEmpty())
             QFAIL("strace is missing (scripts/install-deps installs it)");
-        ScratchDir dir;
-        ScratchDir::write("20030405.txt", "old");
+        TScratchDir dir;
+        TScratchDir::Write("20030405.txt", "old");
         QCOMPARE(chmod("20030405.txt", 0640), 0);
-        const QByteArray trace = run("strace", {"-f", "-qq", "-o", "/dev/stdout", "-e",
+        const QByteArray trace = Run("strace", {"-f", "-qq", "-o", "/dev/stdout", "-e",
                                                 "trace=open,openat,fchmod,fsync,rename,renameat,renameat2",
-                                                QCoreApplication::applicationFilePath(), "--store-in", dir.path()});
+                                                QCoreApplication::applicationFilePath(), "--store-in", dir.Path()});
         QVERIFY2(!trace.startsWith('<'), trace.constData());
-        QCOMPARE(ScratchDir::read("20030405.txt"), QByteArray("traced"));
+        QCOMPARE(TScratchDir::Read("20030405.txt"), QByteArray("traced"));
 
         qsizetype found = 0;
         QString fd;
@@ -546,51 +543,51 @@ private slots:
     void onlyBareNames()
     {
         QFETCH(QByteArray, name);
-        ScratchDir dir;
+        TScratchDir dir;
         QDir().mkdir("sub");
         QDir().mkdir("inner");
         QVERIFY(QDir::setCurrent("inner"));
-        ScratchDir::write("../x0405.txt", "outside");
-        ScratchDir::write("../sub/0405.txt", "outside");
-        ScratchDir::write("20", "twenty");
-        const QStringList before = dir.entries();
+        TScratchDir::Write("../x0405.txt", "outside");
+        TScratchDir::Write("../sub/0405.txt", "outside");
+        TScratchDir::Write("20", "twenty");
+        const QStringList before = dir.Entries();
 
-        Lines got;
+        TLines got;
         QVERIFY(!PlanHasText(name));
         QCOMPARE(LoadPlanLines(name, got), TLoadResult::CannotOpen);
         QCOMPARE(StorePlanLines(name, {"new"}), TStoreResult::CannotOpen);
         QVERIFY(!RemovePlanFile(name));
 
-        QCOMPARE(got, Lines{});
-        QCOMPARE(dir.entries(), before);
+        QCOMPARE(got, TLines{});
+        QCOMPARE(dir.Entries(), before);
         QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"20"});
-        QCOMPARE(ScratchDir::read("../x0405.txt"), QByteArray("outside"));
-        QCOMPARE(ScratchDir::read("../sub/0405.txt"), QByteArray("outside"));
-        QCOMPARE(ScratchDir::read("20"), QByteArray("twenty"));
+        QCOMPARE(TScratchDir::Read("../x0405.txt"), QByteArray("outside"));
+        QCOMPARE(TScratchDir::Read("../sub/0405.txt"), QByteArray("outside"));
+        QCOMPARE(TScratchDir::Read("20"), QByteArray("twenty"));
     }
 
     // 表 and ソ end in the byte 0x5C, the backslash; they are ordinary names, stored as UTF-8.
     void kanjiWithBackslashByteIsABareName()
     {
-        ScratchDir dir;
+        TScratchDir dir;
         const QByteArray name("\x95\x5C\x83\x5C" "0405.txt");
         QCOMPARE(StorePlanLines(name, {"a"}), TStoreResult::Stored);
-        QCOMPARE(dir.entries(), QStringList{QStringLiteral("表ソ0405.txt")});
+        QCOMPARE(dir.Entries(), QStringList{QStringLiteral("表ソ0405.txt")});
         QVERIFY(PlanHasText(name));
-        Lines got;
+        TLines got;
         QCOMPARE(LoadPlanLines(name, got), TLoadResult::Loaded);
-        QCOMPARE(got, Lines{"a"});
+        QCOMPARE(got, TLines{"a"});
         QVERIFY(RemovePlanFile(name));
-        QCOMPARE(dir.entries(), QStringList{});
+        QCOMPARE(dir.Entries(), QStringList{});
     }
 
     // Under a file size limit the write comes up short: the store says so, the old plan stays whole and
     // no temporary file is left.
     void failedWriteKeepsOldFile()
     {
-        ScratchDir dir;
-        ScratchDir::write("20030405.txt", "old plan");
-        const int code = inChild([] {
+        TScratchDir dir;
+        TScratchDir::Write("20030405.txt", "old plan");
+        const int code = InChild([] {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{100, 100};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -598,8 +595,8 @@ private slots:
             return r == TStoreResult::WriteFailed ? 0 : 1;
         });
         QCOMPARE(code, 0);
-        QCOMPARE(ScratchDir::read("20030405.txt"), QByteArray("old plan"));
-        QCOMPARE(dir.entries(), QStringList{"20030405.txt"});
+        QCOMPARE(TScratchDir::Read("20030405.txt"), QByteArray("old plan"));
+        QCOMPARE(dir.Entries(), QStringList{"20030405.txt"});
     }
 
     // The whole content decides how a plan is text; what editors save as UTF-8 reads as its text, and
@@ -626,11 +623,11 @@ private slots:
         QTest::newRow("one CP932 line makes it all CP932")
             << kaigi + "\r\n\x89\xEF" << Sjis << "莨夊ｭｰ\n会";
         QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80") << Utf8 << "😀";
-        QTest::newRow("overlong form") << QByteArray("\xE0\x80\x80") << Sjis << Cp932::decode("\xE0\x80\x80");
-        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << Sjis << Cp932::decode("\xED\xA0\x80");
+        QTest::newRow("overlong form") << QByteArray("\xE0\x80\x80") << Sjis << cp932::Decode("\xE0\x80\x80");
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << Sjis << cp932::Decode("\xED\xA0\x80");
         QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << Sjis
-                                        << Cp932::decode("\xF4\x90\x80\x80");
-        QTest::newRow("character cut short at the end") << QByteArray("\xE4\xBC") << Sjis << Cp932::decode("\xE4\xBC");
+                                        << cp932::Decode("\xF4\x90\x80\x80");
+        QTest::newRow("character cut short at the end") << QByteArray("\xE4\xBC") << Sjis << cp932::Decode("\xE4\xBC");
         QTest::newRow("after a SUB nothing counts") << kaigi + "\x1A\x89\xEF" << Utf8 << "会議";
         QTest::newRow("CR and NUL keep their rules") << QByteArray("\xE4\xBC\x9A\0x\r\n\xE8\xAD\xB0", 10) << Utf8
                                                       << "会\n議";
@@ -644,8 +641,8 @@ private slots:
         QFETCH(QString, text);
         const qsizetype sub = bytes.indexOf('\x1A'); // the content ends there
         QCOMPARE(PlanEncoding(sub < 0 ? bytes : bytes.left(sub)), encoding);
-        ScratchDir dir;
-        ScratchDir::write("20030404.txt", bytes);
+        TScratchDir dir;
+        TScratchDir::Write("20030404.txt", bytes);
         QByteArray lines;
         const TPlanRead read = ReadPlan("20030404.txt", [&lines](QByteArrayView line) {
             lines.append(lines.isEmpty() ? QByteArray() : "\n").append(line);
@@ -659,18 +656,18 @@ private slots:
     // plan was read, stored or only hashed.
     void hashOfThePlansBytes()
     {
-        ScratchDir dir;
+        TScratchDir dir;
         const QByteArray bytes = "a\r\nb\x1A" "after";
         const QByteArray sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-        ScratchDir::write("20030404.txt", bytes);
-        Lines got;
+        TScratchDir::Write("20030404.txt", bytes);
+        TLines got;
         const TPlanRead read = ReadPlan("20030404.txt", [&got](QByteArrayView line) { got.append(line.toByteArray()); });
-        QCOMPARE(got, (Lines{"a", "b"}));
+        QCOMPARE(got, (TLines{"a", "b"}));
         QCOMPARE(read.hash, sha);
         QCOMPARE(PlanFileHash("20030404.txt"), std::optional<QByteArray>(sha));
 
         // A change after the SUB is no change of the plan's text, but it is a change of the file.
-        ScratchDir::write("20030404.txt", "a\r\nb\x1A" "other");
+        TScratchDir::Write("20030404.txt", "a\r\nb\x1A" "other");
         QVERIFY(PlanFileHash("20030404.txt") != std::optional<QByteArray>(sha));
 
         QCOMPARE(StorePlanLines("20030405.txt", {"x", "y"}), TStoreResult::Stored);
@@ -732,7 +729,7 @@ private slots:
     // The copies of one day are named, sorted, and left exactly as they are.
     void conflictCopiesOfADay()
     {
-        ScratchDir dir;
+        TScratchDir dir;
         const QStringList copies{"20261212 (conflicted copy 2026-12-12 152312).txt",
                                  "20261212 (name's conflicted copy 2026-12-12).txt",
                                  "20261212.sync-conflict-20261212-152312-ZADSZNJ.txt",
@@ -740,28 +737,28 @@ private slots:
         const QStringList others{"20261212.txt", "20261213.sync-conflict-20261212-152312-ZADSZNJ.txt",
                                  ".syncthing.20261212.txt.tmp", "~syncthing~20261212.txt.tmp"};
         for (const QString &name : copies + others)
-            ScratchDir::write(name, name.toUtf8());
+            TScratchDir::Write(name, name.toUtf8());
         QVERIFY(QDir().mkdir("20261212.sync-conflict-20261214-080000-ABCDEF2.txt")); // a folder is no copy
         QVERIFY(QDir().mkdir(".stversions"));
         QCOMPARE(ConflictCopies("20261212.txt"), copies);
         QCOMPARE(ConflictCopies("20261211.txt"), QStringList{});
         QCOMPARE(ConflictCopies("../20261212.txt"), QStringList{});
         for (const QString &name : copies + others)
-            QCOMPARE(ScratchDir::read(name), name.toUtf8());
+            QCOMPARE(TScratchDir::Read(name), name.toUtf8());
     }
 
     // A directory the user cannot write: nothing can be stored or removed, and nothing changes. Root would
     // ignore the directory's permissions, so the child gives up root first.
     void unwritableDirectory()
     {
-        ScratchDir dir;
-        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755))); // the child may enter
+        TScratchDir dir;
+        QVERIFY(QFile::setPermissions(dir.Path(), QFileDevice::Permissions(0x7755))); // the child may enter
         QVERIFY(QDir().mkdir("locked"));
-        ScratchDir::write("locked/20030405.txt", "old");
+        TScratchDir::Write("locked/20030405.txt", "old");
         QVERIFY(QFile::setPermissions("locked/20030405.txt", QFileDevice::Permissions(0x6666)));
         QVERIFY(QFile::setPermissions("locked", QFileDevice::Permissions(0x5555)));
-        const int code = inChild([] {
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        const int code = InChild([] {
+            if (!BecomeNobody())
                 return 10;
             if (!QDir::setCurrent("locked"))
                 return 11;
@@ -775,7 +772,7 @@ private slots:
         });
         QVERIFY(QFile::setPermissions("locked", QFileDevice::Permissions(0x7777)));
         QCOMPARE(code, 0);
-        QCOMPARE(ScratchDir::read("locked/20030405.txt"), QByteArray("old"));
+        QCOMPARE(TScratchDir::Read("locked/20030405.txt"), QByteArray("old"));
         QCOMPARE(QDir("locked").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"20030405.txt"});
     }

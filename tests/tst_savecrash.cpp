@@ -19,7 +19,7 @@
 #include <sys/mount.h>
 #endif
 
-using Lines = QList<QByteArray>;
+using TLines = QList<QByteArray>;
 
 namespace {
 
@@ -27,9 +27,9 @@ const QByteArray Name = "20030404.txt";
 
 // Two plans of different lengths and content, so that a file cut short, or one plan's head on the other's
 // tail, cannot pass for either. Large enough that a save spends most of its time writing and syncing.
-Lines plan(char which, int count)
+TLines Plan(char which, int count)
 {
-    Lines lines;
+    TLines lines;
     for (int i = 0; i < count; ++i) {
         // 予定 (plan) in CP932, a letter for the plan and a line number
         lines.append("\x97\x5C\x92\xE8 " + QByteArray(1, which) + " " + QByteArray::number(i)
@@ -38,24 +38,24 @@ Lines plan(char which, int count)
     return lines;
 }
 
-QByteArray joined(const Lines &lines) { return lines.join("\r\n"); }
+QByteArray Joined(const TLines &lines) { return lines.join("\r\n"); }
 
 // Kills and reaps the child when a check fails before the round has done so itself.
-class ChildGuard {
+class TChildGuard {
 public:
-    explicit ChildGuard(pid_t pid) : pid_(pid) {}
-    ~ChildGuard()
+    explicit TChildGuard(pid_t pid) : pid_(pid) {}
+    ~TChildGuard()
     {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
     }
-    ChildGuard(const ChildGuard &) = delete;
-    ChildGuard &operator=(const ChildGuard &) = delete;
+    TChildGuard(const TChildGuard &) = delete;
+    TChildGuard &operator=(const TChildGuard &) = delete;
 
     // Kills the child now and returns its wait status.
-    int killNow()
+    int KillNow()
     {
         kill(pid_, SIGKILL);
         int status = 0;
@@ -88,25 +88,25 @@ private slots:
     void killedSaveLeavesOnePlanWhole()
     {
         QFETCH(bool, throughLink);
-        ScratchDir dir;
+        TScratchDir dir;
         QStringList expected{QString::fromLatin1(Name)};
         if (throughLink) {
             QVERIFY(QDir().mkdir("target"));
-            ScratchDir::write("target/plan.txt", "first"); // a dangling link is never saved through
+            TScratchDir::Write("target/plan.txt", "first"); // a dangling link is never saved through
             QVERIFY(QFile::link("target/plan.txt", QString::fromLatin1(Name)));
             expected.append("target");
         }
         // What the folders hold after a finished save: the plan (or the link), and the link's target alone.
         const auto settled = [&] {
-            return dir.entries() == expected && QFileInfo(QString::fromLatin1(Name)).isSymLink() == throughLink
+            return dir.Entries() == expected && QFileInfo(QString::fromLatin1(Name)).isSymLink() == throughLink
                 && (!throughLink
                     || QDir("target").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                         == QStringList{"plan.txt"});
         };
-        const Lines planA = plan('A', 4000);
-        const Lines planB = plan('B', 1500);
-        const QByteArray bytesA = joined(planA);
-        const QByteArray bytesB = joined(planB);
+        const TLines planA = Plan('A', 4000);
+        const TLines planB = Plan('B', 1500);
+        const QByteArray bytesA = Joined(planA);
+        const QByteArray bytesB = Joined(planB);
 
         // How long one save takes here, to spread the kills over a whole save; the figure is not asserted.
         QElapsedTimer timer;
@@ -140,7 +140,7 @@ private slots:
                 _exit(0);
             }
             close(pipeFds[1]);
-            ChildGuard guard(child);
+            TChildGuard guard(child);
             const int waitFor = int(random.bounded(3));
             for (int i = 0; i < waitFor; ++i) {
                 char done = 0;
@@ -148,20 +148,20 @@ private slots:
             }
             const auto delay = std::chrono::microseconds(random.bounded(saveMicroseconds * 3 / 2 + 1));
             std::this_thread::sleep_for(delay);
-            const int status = guard.killNow();
+            const int status = guard.KillNow();
             close(pipeFds[0]);
             QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
                      qPrintable(where + ": the child ended before it was killed"));
 
-            const QByteArray bytes = ScratchDir::read(QString::fromLatin1(Name));
+            const QByteArray bytes = TScratchDir::Read(QString::fromLatin1(Name));
             QVERIFY2(bytes == bytesA || bytes == bytesB,
                      qPrintable(where + QStringLiteral(": the file holds %1 bytes, neither plan").arg(bytes.size())));
             ++seen[bytes == bytesA ? 0 : 1];
 
             // The next save succeeds, and nothing of the killed one is left beside the file.
             QCOMPARE(StorePlanLines(Name, round % 2 ? planA : planB), TStoreResult::Stored);
-            QCOMPARE(ScratchDir::read(QString::fromLatin1(Name)), round % 2 ? bytesA : bytesB);
-            QVERIFY2(settled(), qPrintable(where + ": " + dir.entries().join(u' ')));
+            QCOMPARE(TScratchDir::Read(QString::fromLatin1(Name)), round % 2 ? bytesA : bytesB);
+            QVERIFY2(settled(), qPrintable(where + ": " + dir.Entries().join(u' ')));
         }
         // Each plan was found after some kill, or the rounds proved little.
         QVERIFY2(seen[0] > 0 && seen[1] > 0, qPrintable(QStringLiteral("A %1, B %2").arg(seen[0]).arg(seen[1])));
@@ -173,11 +173,11 @@ private slots:
     void fullDisk()
     {
 #ifdef Q_OS_LINUX
-        ScratchDir dir;
+        TScratchDir dir;
         QVERIFY(QDir().mkdir("small"));
-        const QByteArray oldPlan = joined(plan('o', 10));
-        const Lines newPlan = plan('n', 2000); // about 100 KB, more than is free
-        const int code = inChild([&] {
+        const QByteArray oldPlan = Joined(Plan('o', 10));
+        const TLines newPlan = Plan('n', 2000); // about 100 KB, more than is free
+        const int code = InChild([&] {
             if (unshare(CLONE_NEWNS) != 0)
                 return 77;
             if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
@@ -218,7 +218,7 @@ private slots:
             if (StorePlanLines(Name, newPlan) != TStoreResult::Stored)
                 return 18;
             QFile stored(QString::fromLatin1(Name));
-            if (!stored.open(QIODevice::ReadOnly) || stored.readAll() != joined(newPlan))
+            if (!stored.open(QIODevice::ReadOnly) || stored.readAll() != Joined(newPlan))
                 return 19;
             return 0;
         });

@@ -30,13 +30,13 @@ const QString ConflictText = "この日の予定には、同期ツールが残�
 
 const QByteArray Kaigi = "\xE4\xBC\x9A\xE8\xAD\xB0"; // 会議 in UTF-8
 
-QTimer *Timer(FormFixture &f, const char *name)
+QTimer *Timer(TFormFixture &f, const char *name)
 {
     return f.form->findChild<QTimer *>(QString::fromLatin1(name));
 }
 
 // Waits until the window has no check pending, so that what a test counts starts from a quiet window.
-bool Quiet(FormFixture &f)
+bool Quiet(TFormFixture &f)
 {
     return QTest::qWaitFor([&f] { return !Timer(f, "settle")->isActive(); }, Timeout);
 }
@@ -48,7 +48,7 @@ void Do(const QString &step)
 {
     const QStringList words = step.split(u' ');
     if (words[0] == "write")
-        ScratchDir::write(words[1], words.mid(2).join(u' ').toUtf8());
+        TScratchDir::Write(words[1], words.mid(2).join(u' ').toUtf8());
     else if (words[0] == "remove")
         QFile::remove(words[1]);
     else if (words[0] == "rename")
@@ -62,13 +62,13 @@ void Do(const QString &step)
 // The version another machine sends: other bytes, with a time older than the one they replace.
 void WriteElsewhere(const QString &name, const QByteArray &bytes)
 {
-    ScratchDir::write(name, bytes);
+    TScratchDir::Write(name, bytes);
     QFile file(name);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
 }
 
-QStringList Labels(FormFixture &f)
+QStringList Labels(TFormFixture &f)
 {
     QStringList labels;
     for (int k = 1; k <= 7; ++k)
@@ -79,22 +79,22 @@ QStringList Labels(FormFixture &f)
 // How the window came to know the plan of 5 April before the change elsewhere.
 enum class TSeen { View, Pick, Save, Delete, Never };
 
-void SeePlan(FormFixture &f, TSeen seen)
+void SeePlan(TFormFixture &f, TSeen seen)
 {
-    f.setInputs("2003", April, "05");
+    f.SetInputs("2003", April, "05");
     switch (seen) {
     case TSeen::View:
-        f.click(f.form->ButtonView);
+        f.Click(f.form->ButtonView);
         break;
     case TSeen::Pick:
-        f.pickColumn(2);
+        f.PickColumn(2);
         break;
     case TSeen::Save:
         f.form->RichEdit1->setPlainText("our1");
-        f.click(f.form->ButtonRefresh);
+        f.Click(f.form->ButtonRefresh);
         break;
     case TSeen::Delete:
-        f.click(f.form->ButtonDel);
+        f.Click(f.form->ButtonDel);
         break;
     case TSeen::Never:
         break;
@@ -116,7 +116,7 @@ struct TChangeCase {
 
 struct TConflictCase {
     const char *why = "";
-    Files before{};
+    TFiles before{};
     bool pick = false; // else View
     QStringList messages{};
     QString editorAfter{};
@@ -131,65 +131,65 @@ class TestSharedPlans : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { FormFixture::setUpApplication(); }
+    void initTestCase() { SetUpApplication(); }
     void cleanup() { ui::SetQuestionAnswer(nullptr); }
 
     // Another program adds, replaces, empties and removes plans; the marks follow without a click.
     void marksFollowTheFolder_data()
     {
-        QTest::addColumn<Files>("before");
+        QTest::addColumn<TFiles>("before");
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("marks");
 
         QTest::newRow("a plan arrives as Syncthing writes it")
-            << Files{} << QStringList{"write .syncthing.20030406.txt.tmp new", "rename .syncthing.20030406.txt.tmp 20030406.txt"}
+            << TFiles{} << QStringList{"write .syncthing.20030406.txt.tmp new", "rename .syncthing.20030406.txt.tmp 20030406.txt"}
             << "..○....";
         QTest::newRow("a plan replaced, by remove and rename, with an empty one")
-            << Files{{"20030405.txt", "old"}}
+            << TFiles{{"20030405.txt", "old"}}
             << QStringList{"write .syncthing.20030405.txt.tmp", "remove 20030405.txt",
                            "rename .syncthing.20030405.txt.tmp 20030405.txt"}
             << ".......";
-        QTest::newRow("a plan removed") << Files{{"20030405.txt", "old"}} << QStringList{"remove 20030405.txt"}
+        QTest::newRow("a plan removed") << TFiles{{"20030405.txt", "old"}} << QStringList{"remove 20030405.txt"}
                                         << ".......";
-        QTest::newRow("a plan emptied in place") << Files{{"20030405.txt", "old"}}
+        QTest::newRow("a plan emptied in place") << TFiles{{"20030405.txt", "old"}}
                                                  << QStringList{"write 20030405.txt"} << ".......";
-        QTest::newRow("an empty file written in place") << Files{{"20030405.txt", ""}}
+        QTest::newRow("an empty file written in place") << TFiles{{"20030405.txt", ""}}
                                                         << QStringList{"write 20030405.txt x"} << ".○.....";
-        QTest::newRow("a plan renamed to another day") << Files{{"20030405.txt", "p"}}
+        QTest::newRow("a plan renamed to another day") << TFiles{{"20030405.txt", "p"}}
                                                        << QStringList{"rename 20030405.txt 20030410.txt"} << "......○";
     }
     void marksFollowTheFolder()
     {
-        QFETCH(Files, before);
+        QFETCH(TFiles, before);
         QFETCH(QStringList, steps);
         QFETCH(QString, marks);
-        FormFixture f(Apr4, before);
+        TFormFixture f(Apr4, before);
         for (const QString &step : steps)
             Do(step);
-        QTRY_COMPARE_WITH_TIMEOUT(f.marks(), marks, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Marks(), marks, Timeout);
     }
 
     // A rename puts a new file under the plan's name: its watch is set again, so that a later write in
     // place, which tells the folder nothing, is seen too.
     void watchIsSetAgainAfterARename()
     {
-        FormFixture f(Apr4, {{"20030405.txt", "a"}});
+        TFormFixture f(Apr4, {{"20030405.txt", "a"}});
         QVERIFY(Quiet(f));
         QSignalSpy checks(Timer(f, "settle"), &QTimer::timeout);
         for (const char *step : {"write .syncthing.20030405.txt.tmp b", "remove 20030405.txt",
                                     "rename .syncthing.20030405.txt.tmp 20030405.txt"})
             Do(step);
         QTRY_VERIFY_WITH_TIMEOUT(checks.count() >= 1, Timeout);
-        QCOMPARE(f.marks(), QStringLiteral(".○....."));
+        QCOMPARE(f.Marks(), QStringLiteral(".○....."));
         Do("write 20030405.txt");
-        QTRY_COMPARE_WITH_TIMEOUT(f.marks(), QStringLiteral("......."), Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Marks(), QStringLiteral("......."), Timeout);
     }
 
     // A burst of notifications waits until it settles and is checked once; only the day's own cell changes,
     // and the check itself (which sets the watches again) causes no further one.
     void aBurstIsCheckedOnceSettled()
     {
-        FormFixture f(Apr4);
+        TFormFixture f(Apr4);
         QVERIFY(Quiet(f));
         QTimer *settle = Timer(f, "settle");
         QSignalSpy checks(settle, &QTimer::timeout);
@@ -198,8 +198,8 @@ private slots:
                                     "rename .syncthing.20030406.txt.tmp 20030406.txt", "write 20030406.txt ab"})
             Do(step);
         QTRY_VERIFY_WITH_TIMEOUT(settle->isActive(), Timeout);
-        QCOMPARE(f.marks(), QStringLiteral(".......")); // not before the changes settle
-        QTRY_COMPARE_WITH_TIMEOUT(f.marks(), QStringLiteral("..○...."), Timeout);
+        QCOMPARE(f.Marks(), QStringLiteral(".......")); // not before the changes settle
+        QTRY_COMPARE_WITH_TIMEOUT(f.Marks(), QStringLiteral("..○...."), Timeout);
         QTest::qWait(3 * settle->interval());
         QCOMPARE(checks.count(), 1);
         QVERIFY(!cells.isEmpty());
@@ -211,7 +211,7 @@ private slots:
     // left as they are.
     void syncToolFilesAreLeftAlone()
     {
-        FormFixture f(Apr4, {{"20030405.txt", "p"}});
+        TFormFixture f(Apr4, {{"20030405.txt", "p"}});
         QVERIFY(Quiet(f));
         QSignalSpy checks(Timer(f, "settle"), &QTimer::timeout);
         QSignalSpy cells(f.form->SGToDo->model(), &QAbstractItemModel::dataChanged);
@@ -221,9 +221,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(checks.count() >= 1, Timeout);
         QVERIFY(Quiet(f));
         QCOMPARE(cells.count(), 0);
-        QCOMPARE(f.marks(), QStringLiteral(".○....."));
-        QCOMPARE(f.dir.entries(), (QStringList{".stfolder", ".stversions", "20030405.txt", "~syncthing~20030407.txt.tmp"}));
-        QCOMPARE(ScratchDir::read("~syncthing~20030407.txt.tmp"), QByteArray("y"));
+        QCOMPARE(f.Marks(), QStringLiteral(".○....."));
+        QCOMPARE(f.dir.Entries(), (QStringList{".stfolder", ".stversions", "20030405.txt", "~syncthing~20030407.txt.tmp"}));
+        QCOMPARE(TScratchDir::Read("~syncthing~20030407.txt.tmp"), QByteArray("y"));
     }
 
     // Without any notification (a network share), the strip is right after the next check: the one every
@@ -238,7 +238,7 @@ private slots:
     void checksWithoutNotifications()
     {
         QFETCH(QString, by);
-        FormFixture f(Apr4, {{"20030405.txt", "p"}});
+        TFormFixture f(Apr4, {{"20030405.txt", "p"}});
         QVERIFY(Quiet(f));
         f.form->findChild<QFileSystemWatcher *>()->blockSignals(true);
         QTimer *minute = Timer(f, "recheck");
@@ -248,7 +248,7 @@ private slots:
         Do("write 20030406.txt q");
         if (by == "direct") {
             f.form->RecheckStrip();
-            QCOMPARE(f.marks(), QStringLiteral("..○...."));
+            QCOMPARE(f.Marks(), QStringLiteral("..○...."));
             return;
         }
         if (by == "minute") {
@@ -257,7 +257,7 @@ private slots:
             QEvent activate(QEvent::WindowActivate);
             QApplication::sendEvent(f.form.get(), &activate);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(f.marks(), QStringLiteral("..○...."), Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Marks(), QStringLiteral("..○...."), Timeout);
     }
 
     // The strip moves to the clock's new today; what the user has in the inputs and the editor stays.
@@ -286,8 +286,8 @@ private slots:
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         QDate today = from;
-        FormFixture f([&today] { return today; }, {{"20030404.txt", "four"}, {"20030411.txt", "eleven"}});
-        f.setInputs("2002", 0, "31");
+        TFormFixture f([&today] { return today; }, {{"20030404.txt", "four"}, {"20030411.txt", "eleven"}});
+        f.SetInputs("2002", 0, "31");
         f.form->RichEdit1->setPlainText("typed");
         f.form->FollowTheDate(); // the clock has not moved: nothing changes
         QCOMPARE(f.form->StartDate, from);
@@ -296,14 +296,14 @@ private slots:
         f.form->FollowTheDate();
         QCOMPARE(f.form->StartDate, to);
         QTEST(Labels(f), "labels");
-        QTEST(f.marks(), "marks");
+        QTEST(f.Marks(), "marks");
         QCOMPARE(f.form->MonthCalendar1->selectedDate(), to);
         const QStringList inputs{f.form->EditYear->text(), f.form->ComboMonth->currentText(), f.form->EditDate->text()};
         QCOMPARE(inputs, (QStringList{"2002", "01", "31"}));
         QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("typed"));
         QCOMPARE(f.form->StripColumnOfFile(PlanFileName(to.addDays(6))), std::optional<int>(7));
         QCOMPARE(f.form->StripColumnOfFile(PlanFileName(to.addDays(-1))), std::nullopt);
-        QCOMPARE(f.takeMessages(), QStringList{});
+        QCOMPARE(f.TakeMessages(), QStringList{});
     }
 
     // Nothing has to press anything: the window asks the clock every few seconds (not every second: an
@@ -311,7 +311,7 @@ private slots:
     void dateIsCheckedByTimerAndActivation()
     {
         QDate today = Apr4;
-        FormFixture f([&today] { return today; });
+        TFormFixture f([&today] { return today; });
         QTimer *dateCheck = Timer(f, "dateCheck");
         QVERIFY(dateCheck->isActive());
         QVERIFY(dateCheck->interval() >= 1000 && dateCheck->interval() <= 10 * 1000);
@@ -331,20 +331,20 @@ private slots:
     void newDaysAreWatchedAndMarked()
     {
         QDate today = Apr4;
-        FormFixture f([&today] { return today; }, {{"20030411.txt", ""}, {"20030405.txt", "five"}});
+        TFormFixture f([&today] { return today; }, {{"20030411.txt", ""}, {"20030405.txt", "five"}});
         today = QDate(2003, 4, 5);
         f.form->FollowTheDate();
         QVERIFY(Quiet(f));
         Do("write 20030411.txt now"); // in place: only a watch on the file itself tells of it
-        QTRY_COMPARE_WITH_TIMEOUT(f.marks(), QStringLiteral("○.....○"), Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Marks(), QStringLiteral("○.....○"), Timeout);
 
-        f.pickColumn(1);
+        f.PickColumn(1);
         QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("five"));
-        f.setInputs("2003", April, "10");
+        f.SetInputs("2003", April, "10");
         f.form->RichEdit1->setPlainText("ten");
-        f.click(f.form->ButtonRefresh);
-        QCOMPARE(f.marks(), QStringLiteral("○....○○"));
-        QCOMPARE(f.takeMessages(), QStringList{});
+        f.Click(f.form->ButtonRefresh);
+        QCOMPARE(f.Marks(), QStringLiteral("○....○○"));
+        QCOMPARE(f.TakeMessages(), QStringList{});
     }
 
     // Save over a plan that another machine changed since this window read or wrote it asks first; the
@@ -383,7 +383,7 @@ private slots:
     void saveChecksForChangesElsewhere()
     {
         QFETCH(TChangeCase, c);
-        FormFixture f(Apr4, {{"20030405.txt", "old1"}});
+        TFormFixture f(Apr4, {{"20030405.txt", "old1"}});
         SeePlan(f, c.seen);
         f.dialogs.clear();
         if (c.elsewhere == "<missing>")
@@ -392,27 +392,27 @@ private slots:
             WriteElsewhere("20030405.txt", c.elsewhere);
         if (c.answer != NoAnswer)
             ui::SetQuestionAnswer([&c](const ui::TShownDialog &) { return ui::TChoice(c.answer); });
-        f.click(f.form->ButtonRefresh);
+        f.Click(f.form->ButtonRefresh);
 
         QCOMPARE(f.dialogs.size(), c.asked ? 1 : 0);
         if (c.asked) {
-            QCOMPARE(f.dialogs[0].kind, ui::TShownDialog::Kind::Question);
+            QCOMPARE(f.dialogs[0].kind, ui::TShownDialog::TKind::Question);
             QCOMPARE(f.dialogs[0].caption, QStringLiteral("カレンダー"));
             QCOMPARE(f.dialogs[0].text, SaveText);
             QCOMPARE(f.dialogs[0].buttons, SaveButtons);
         }
-        QCOMPARE(ScratchDir::read("20030405.txt"), c.fileAfter);
+        QCOMPARE(TScratchDir::Read("20030405.txt"), c.fileAfter);
         QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
-        QCOMPARE(f.marks(), QStringLiteral(".○....."));
+        QCOMPARE(f.Marks(), QStringLiteral(".○....."));
         if (c.editorAfter.isEmpty())
             return;
         // Both versions are in the editor now: once merged, Save goes through without a second question.
         f.dialogs.clear();
-        f.click(f.form->ButtonRefresh);
+        f.Click(f.form->ButtonRefresh);
         QCOMPARE(f.form->RichEdit1->toPlainText(), QString());
-        f.click(f.form->ButtonView);
+        f.Click(f.form->ButtonView);
         QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
-        QCOMPARE(f.takeMessages(), QStringList{});
+        QCOMPARE(f.TakeMessages(), QStringList{});
     }
 
     void deleteChecksForChangesElsewhere_data()
@@ -439,23 +439,23 @@ private slots:
     void deleteChecksForChangesElsewhere()
     {
         QFETCH(TChangeCase, c);
-        FormFixture f(Apr4, {{"20030405.txt", "old1"}});
+        TFormFixture f(Apr4, {{"20030405.txt", "old1"}});
         SeePlan(f, c.seen);
         f.dialogs.clear();
         WriteElsewhere("20030405.txt", c.elsewhere);
         if (c.answer != NoAnswer)
             ui::SetQuestionAnswer([&c](const ui::TShownDialog &) { return ui::TChoice(c.answer); });
-        f.click(f.form->ButtonDel);
+        f.Click(f.form->ButtonDel);
 
         QCOMPARE(f.dialogs.size(), c.asked ? 1 : 0);
         if (c.asked) {
-            QCOMPARE(f.dialogs[0].kind, ui::TShownDialog::Kind::Question);
+            QCOMPARE(f.dialogs[0].kind, ui::TShownDialog::TKind::Question);
             QCOMPARE(f.dialogs[0].text, DeleteText);
             QCOMPARE(f.dialogs[0].buttons, DeleteButtons);
         }
-        QCOMPARE(ScratchDir::read("20030405.txt"), c.fileAfter);
+        QCOMPARE(TScratchDir::Read("20030405.txt"), c.fileAfter);
         QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
-        QCOMPARE(f.marks(), c.fileAfter == "<missing>" ? QStringLiteral(".......") : QStringLiteral(".○....."));
+        QCOMPARE(f.Marks(), c.fileAfter == "<missing>" ? QStringLiteral(".......") : QStringLiteral(".○....."));
     }
 
     // The real dialog: the safe button is the default and the escape button, so Return, Escape and closing
@@ -551,20 +551,20 @@ private slots:
     void conflictCopiesArePointedOut()
     {
         QFETCH(TConflictCase, c);
-        FormFixture f(Apr4, c.before);
-        f.setInputs("2003", April, "05");
+        TFormFixture f(Apr4, c.before);
+        f.SetInputs("2003", April, "05");
         if (c.pick)
-            f.pickColumn(2);
+            f.PickColumn(2);
         else
-            f.click(f.form->ButtonView);
-        QCOMPARE(f.takeMessages(), c.messages);
+            f.Click(f.form->ButtonView);
+        QCOMPARE(f.TakeMessages(), c.messages);
         QCOMPARE(f.form->RichEdit1->toPlainText(), c.editorAfter);
 
         // Delete of the day removes its plan alone.
-        Files copies = c.before;
+        TFiles copies = c.before;
         copies.remove("20030405.txt");
-        f.click(f.form->ButtonDel);
-        QCOMPARE(FormFixture::files(), copies);
+        f.Click(f.form->ButtonDel);
+        QCOMPARE(TFormFixture::Files(), copies);
     }
 
     // A UTF-8 plan reads as its text and is saved back in CP932, as every plan is.
@@ -587,14 +587,14 @@ private slots:
     void utf8PlansReadAsText()
     {
         QFETCH(QByteArray, bytes);
-        FormFixture f(Apr4, {{"20030405.txt", bytes}});
-        f.setInputs("2003", April, "05");
-        f.click(f.form->ButtonView);
+        TFormFixture f(Apr4, {{"20030405.txt", bytes}});
+        f.SetInputs("2003", April, "05");
+        f.Click(f.form->ButtonView);
         QTEST(f.form->RichEdit1->toPlainText(), "shown");
         f.form->RichEdit1->appendPlainText("add");
-        f.click(f.form->ButtonRefresh);
-        QTEST(ScratchDir::read("20030405.txt"), "saved");
-        QTEST(f.takeMessages(), "messages");
+        f.Click(f.form->ButtonRefresh);
+        QTEST(TScratchDir::Read("20030405.txt"), "saved");
+        QTEST(f.TakeMessages(), "messages");
     }
 };
 

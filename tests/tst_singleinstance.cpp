@@ -22,7 +22,6 @@
 #include <memory>
 #include <vector>
 
-using ui::TSingleInstance;
 using TStart = TSingleInstance::TStart;
 
 Q_DECLARE_METATYPE(TStart)
@@ -31,7 +30,7 @@ namespace {
 
 // A later start runs in a thread of its own: it waits for the running planner's answer, and that planner
 // answers from the event loop of this (the test's) thread.
-TStart startElsewhere(const QString &folder, const QString &runtime, int waitMs = 30000)
+TStart StartElsewhere(const QString &folder, const QString &runtime, int waitMs = 30000)
 {
     auto later = std::async(std::launch::async, [=] { return TSingleInstance(folder, runtime).Claim(waitMs); });
     const auto done = [&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
@@ -75,9 +74,9 @@ private slots:
             later = runtime_->filePath(QStringLiteral("link"));
             QVERIFY(QFile::link(plans_, later));
         }
-        QCOMPARE(startElsewhere(later, runtime_->path()), TStart::HandedOver);
+        QCOMPARE(StartElsewhere(later, runtime_->path()), TStart::HandedOver);
         QCOMPARE(shown, 1);
-        QCOMPARE(startElsewhere(later, runtime_->path()), TStart::HandedOver);
+        QCOMPARE(StartElsewhere(later, runtime_->path()), TStart::HandedOver);
         QCOMPARE(shown, 2);
 
         // Only the plans go into the plans folder, which a sync tool may copy to other machines.
@@ -108,7 +107,7 @@ private slots:
         QCOMPARE(first.Claim(), TStart::First);
         first.OnShowRequest([&] { tray.RestoreForm(); });
 
-        QCOMPARE(startElsewhere(plans_, runtime_->path()), TStart::HandedOver);
+        QCOMPARE(StartElsewhere(plans_, runtime_->path()), TStart::HandedOver);
         QVERIFY(form.isVisible());
         QVERIFY(!form.isMinimized());
     }
@@ -125,7 +124,7 @@ private slots:
         first.OnShowRequest([&] { ++firstShown; });
         second.OnShowRequest([&] { ++secondShown; });
 
-        QCOMPARE(startElsewhere(other, runtime_->path()), TStart::HandedOver);
+        QCOMPARE(StartElsewhere(other, runtime_->path()), TStart::HandedOver);
         QCOMPARE(firstShown, 0);
         QCOMPARE(secondShown, 1);
     }
@@ -173,7 +172,7 @@ private slots:
         QFETCH(bool, lock);
         const QString path = TSingleInstance::SocketPath(plans_, runtime_->path());
         // A child that ends without cleaning up, as a killed process would.
-        const int code = inChild([&] {
+        const int code = InChild([&] {
             QLocalServer server;
             QLockFile held(path + QStringLiteral(".lock"));
             if (socket && !server.listen(path))
@@ -191,7 +190,7 @@ private slots:
         QCOMPARE(next.Claim(5000), TStart::First);
         int shown = 0;
         next.OnShowRequest([&] { ++shown; });
-        QCOMPARE(startElsewhere(plans_, runtime_->path()), TStart::HandedOver);
+        QCOMPARE(StartElsewhere(plans_, runtime_->path()), TStart::HandedOver);
         QCOMPARE(shown, 1);
     }
 
@@ -229,7 +228,7 @@ private:
 
 // One start of startsAtTheSameMomentMakeOnePlanner: claims the folder, prints what it became and, when it
 // serves the folder, answers until its standard input closes.
-static int claimAndServe(int argc, char *argv[])
+static int ClaimAndServe(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     TSingleInstance start(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
@@ -252,7 +251,7 @@ static int claimAndServe(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     if (argc == 4 && qstrcmp(argv[1], "--claim") == 0)
-        return claimAndServe(argc, argv);
+        return ClaimAndServe(argc, argv);
     QApplication application(argc, argv);
     TestSingleInstance test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -12,14 +12,14 @@ namespace ui {
 
 QByteArray TextOf(const QLineEdit *edit)
 {
-    return Cp932::encodeMarkingInvalid(edit->text());
+    return cp932::EncodeMarkingInvalid(edit->text());
 }
 
 QByteArray ItemText(const QComboBox *combo, int index)
 {
     if (index < 0 || index >= combo->count())
         return {};
-    return Cp932::encodeMarkingInvalid(combo->itemText(index));
+    return cp932::EncodeMarkingInvalid(combo->itemText(index));
 }
 
 int LineCount(const QPlainTextEdit *editor)
@@ -37,7 +37,7 @@ std::optional<QList<QByteArray>> LinesOf(const QPlainTextEdit *editor)
     for (const QStringView line : QStringView(text).split(u'\n')) {
         if (line.contains(u'\0') || line.contains(u'\r') || line.contains(u'\x1A'))
             return std::nullopt;
-        std::optional<QByteArray> bytes = Cp932::encode(line);
+        std::optional<QByteArray> bytes = cp932::Encode(line);
         if (!bytes)
             return std::nullopt;
         lines.append(std::move(*bytes));

@@ -1,12 +1,12 @@
 #include "TrayIcon.h"
 
-#include "Application.h"
+#include "Dialogs.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
-TTrayIcon::TTrayIcon(QWidget *form) : QObject(form), form_(form)
+TTrayIcon::TTrayIcon(QWidget *form) : QObject(form), form_(form), icon_(this)
 {
     icon_.setIcon(form->windowIcon());
     icon_.setToolTip(ui::Title());
@@ -36,10 +36,7 @@ bool TTrayIcon::eventFilter(QObject *watched, QEvent *event)
 
 void TTrayIcon::Activated(QSystemTrayIcon::ActivationReason reason)
 {
-    const bool restore = (reason == QSystemTrayIcon::DoubleClick && restoreOn_ == TTrayIconMessage::imDoubleClick)
-        || (reason == QSystemTrayIcon::Trigger && restoreOn_ == TTrayIconMessage::imClick)
-        || (reason == QSystemTrayIcon::MiddleClick && restoreOn_ == TTrayIconMessage::imMiddleClick);
-    if (restore)
+    if (reason == QSystemTrayIcon::DoubleClick)
         RestoreForm();
 }
 

@@ -18,9 +18,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    bool pressed_ = false; // the left button went down on a cell
 };
 
 // Turns full-width digits into ASCII ones as they are typed: an input method in full-width mode types

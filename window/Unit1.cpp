@@ -1,15 +1,14 @@
 #include "Unit1.h"
 
-#include "Application.h"
 #include "Controls.h"
+#include "Dialogs.h"
+#include "Holidays.h"
 #include "Theme.h"
 #include "TrayIcon.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
-
-TForm1 *Form1 = nullptr;
 
 namespace {
 
@@ -83,6 +82,36 @@ QFont JapaneseFont(const QStringList &families, int pixelSize)
     return font;
 }
 
+// How View, Save and Delete check the date inputs before they name a file, side by side. The day is
+// checked only where badDay is set; a refused day always takes the focus to the day input.
+struct TInputCheck {
+    const char *noMonth; // the message when no month is chosen
+    bool focusMonth;     // whether that refusal takes the focus to the month choice
+    const char *badDay;  // the message when the day text cannot name a file; nullptr: not checked
+};
+constexpr TInputCheck ViewCheck{"月を選択してください", true, "入力した日が間違っています"};
+constexpr TInputCheck SaveCheck{"月を入力してください", false, "入力した日が間違っています"};
+constexpr TInputCheck DeleteCheck{"月が選択されていません", true, nullptr};
+
+// The plan file's name the three inputs give, or nullopt after telling the user why they give none.
+std::optional<QByteArray> CheckedInputName(const Ui::TForm1 &form, const TInputCheck &check)
+{
+    const int month = form.ComboMonth->currentIndex();
+    if (month < 0) {
+        ui::ShowMessage(check.noMonth);
+        if (check.focusMonth)
+            form.ComboMonth->setFocus();
+        return std::nullopt;
+    }
+    const QByteArray day = ui::TextOf(form.EditDate);
+    if (check.badDay && !IsDayText(day)) {
+        ui::ShowMessage(check.badDay);
+        form.EditDate->setFocus();
+        return std::nullopt;
+    }
+    return InputFileName(ui::TextOf(form.EditYear), ui::ItemText(form.ComboMonth, month), day);
+}
+
 void SetWeekdayColour(QCalendarWidget *calendar, Qt::DayOfWeek day, const QColor &colour)
 {
     QTextCharFormat format = calendar->weekdayTextFormat(day);
@@ -112,11 +141,13 @@ TForm1::~TForm1() = default;
 
 void TForm1::SetUpLook()
 {
+    setWindowTitle(ui::Title());
     setFont(JapaneseFont({QStringLiteral("ＭＳ Ｐゴシック")}, 12));
     const QFont labelFont = JapaneseFont({QStringLiteral("ＭＳ ゴシック")}, 13);
     for (QLabel *label : {Label1, Label2, Label3})
         label->setFont(labelFont);
     MonthCalendar1->setAttribute(Qt::WA_InputMethodEnabled, false);
+    connect(MonthCalendar1, &QCalendarWidget::currentPageChanged, this, [this] { MarkCalendarHolidays(); });
     // Four digits of the Linux Japanese fonts are wider than the 33 pixels of the year input leave for text.
     // Qt then scrolls the text to keep the cursor after it in view, and the first digit touches the frame.
     // A pixel less of font, and the cursor's room taken from the inner margin on the right, where the
@@ -170,6 +201,13 @@ void TForm1::FollowTheme()
     strip.setColor(QPalette::Base, stripBackground);
     strip.setColor(QPalette::Text, stripText);
     SGToDo->setPalette(strip);
+    // The labels' style sheet fixed their palette when it was first applied, and they would keep the
+    // colours of the theme they started with: applied again, it takes this theme's.
+    if (themeFollowed_) {
+        QHeaderView *labels = SGToDo->horizontalHeader();
+        labels->setStyleSheet(labels->styleSheet());
+    }
+    themeFollowed_ = true;
 
     // The calendar draws the days of the months before and after in the disabled text colour, the weekday
     // names on the alternate base colour.
@@ -178,8 +216,48 @@ void TForm1::FollowTheme()
     calendar.setColor(QPalette::Disabled, QPalette::Text,
                       ui::Readable(theme.color(QPalette::Disabled, QPalette::Text), calendarBackgrounds));
     MonthCalendar1->setPalette(calendar);
-    SetWeekdayColour(MonthCalendar1, Qt::Sunday, ui::Readable(SundayRed, calendarBackgrounds));
+    // Sundays and holidays are one red on the calendar and on the strip's labels, whose background is the
+    // button colour.
+    holidayColour_ = ui::Readable(SundayRed, calendarBackgrounds + QList<QColor>{theme.color(QPalette::Button)});
+    SetWeekdayColour(MonthCalendar1, Qt::Sunday, holidayColour_);
     SetWeekdayColour(MonthCalendar1, Qt::Saturday, ui::Readable(SaturdayBlue, calendarBackgrounds));
+    MarkCalendarHolidays();
+    LabelStripDays();
+}
+
+// The holidays of whatever page the calendar shows, with the days of the months before and after it that
+// share its weeks: their numbers in the holiday colour, their names as tooltips.
+void TForm1::MarkCalendarHolidays()
+{
+    MonthCalendar1->setDateTextFormat(QDate(), QTextCharFormat()); // forgets the page shown before
+    const QDate first(MonthCalendar1->yearShown(), MonthCalendar1->monthShown(), 1);
+    const QDate last = first.addMonths(1).addDays(14);
+    for (QDate day = first.addDays(-14); day <= last; day = day.addDays(1)) {
+        const QString name = holidays::HolidayName(day);
+        if (name.isEmpty())
+            continue;
+        QTextCharFormat format;
+        format.setForeground(holidayColour_);
+        format.setToolTip(name);
+        MonthCalendar1->setDateTextFormat(day, format);
+    }
+}
+
+// Everything the strip shows of one day but its mark: the label, red for a Sunday or a holiday, and the
+// holiday's name as the tooltip and accessible description of the label and of the mark's cell.
+void TForm1::LabelStripDay(int column, QDate day)
+{
+    ui::SetCell(SGToDo, column, 0, DayLabel(day));
+    if (!SGToDo->item(0, column))
+        ui::SetCell(SGToDo, column, 1, QString());
+    const QString name = holidays::HolidayName(day);
+    const bool red = !name.isEmpty() || day.dayOfWeek() == Qt::Sunday;
+    QTableWidgetItem *label = SGToDo->horizontalHeaderItem(column);
+    label->setData(Qt::ForegroundRole, red ? QVariant(holidayColour_) : QVariant());
+    for (QTableWidgetItem *item : {label, SGToDo->item(0, column)}) {
+        item->setToolTip(name);
+        item->setData(Qt::AccessibleDescriptionRole, name);
+    }
 }
 
 bool TForm1::event(QEvent *event)
@@ -208,8 +286,6 @@ void TForm1::SetUpTrayIcon()
 {
     TrayIcon1 = new TTrayIcon(this);
     TrayIcon1->SetHide(true);
-    TrayIcon1->SetRestoreOn(TTrayIcon::TTrayIconMessage::imDoubleClick);
-    TrayIcon1->SetPopupMenuOn(TTrayIcon::TTrayIconMessage::imNone);
     TrayIcon1->SetVisible(true);
 }
 
@@ -235,9 +311,14 @@ void TForm1::BuildStrip()
 // The seven days from StartDate, and the calendar on today.
 void TForm1::ShowStripDays()
 {
-    for (int k = 1; k <= 7; ++k)
-        ui::SetCell(SGToDo, k, 0, DayLabel(StartDate.addDays(k - 1)));
+    LabelStripDays();
     MonthCalendar1->setSelectedDate(StartDate);
+}
+
+void TForm1::LabelStripDays()
+{
+    for (int k = 1; k <= 7; ++k)
+        LabelStripDay(k, StartDate.addDays(k - 1));
 }
 
 // Each day's mark from its file as it is now. A cell is set only when its mark changes, so that a check
@@ -344,13 +425,6 @@ void TForm1::RefreshStripMark(const QByteArray &name)
         ui::SetCell(SGToDo, *column, 1, PlanHasText(name) ? Mark : QString());
 }
 
-TForm1::TInputs TForm1::ReadInputs() const
-{
-    const int month = ComboMonth->currentIndex();
-    const QByteArray day = ui::TextOf(EditDate);
-    return {month, day, InputFileName(ui::TextOf(EditYear), ui::ItemText(ComboMonth, month), day)};
-}
-
 // Adds the plan's lines to the editor; without any, says why and leaves the editor empty.
 TLoadResult TForm1::ShowPlan(const QByteArray &name)
 {
@@ -415,21 +489,13 @@ bool TForm1::KeepsChangeMadeElsewhere(const QByteArray &name, const TChangedElse
 
 void TForm1::ButtonViewClick()
 {
-    const TInputs inputs = ReadInputs();
     // A refused View leaves no name pending: Save would store the plan where View cannot find it.
     FileName.clear();
-    if (inputs.month < 0) {
-        ui::ShowMessage("月を選択してください");
-        ComboMonth->setFocus();
+    const std::optional<QByteArray> name = CheckedInputName(*this, ViewCheck);
+    if (!name)
         return;
-    }
-    if (!IsDayText(inputs.day)) {
-        ui::ShowMessage("入力した日が間違っています");
-        EditDate->setFocus();
-        return;
-    }
-    FileName = inputs.name;
-    if (ShowPlan(inputs.name) == TLoadResult::Loaded)
+    FileName = *name;
+    if (ShowPlan(*name) == TLoadResult::Loaded)
         FileName.clear();
 }
 
@@ -446,18 +512,11 @@ void TForm1::OnRefreshClicked()
     }
 
     if (FileName.isEmpty()) {
-        const TInputs inputs = ReadInputs();
         // Refused here, a name is not kept: a plan stored under it could never be viewed again.
-        if (inputs.month < 0) {
-            ui::ShowMessage("月を入力してください");
+        const std::optional<QByteArray> name = CheckedInputName(*this, SaveCheck);
+        if (!name)
             return;
-        }
-        if (!IsDayText(inputs.day)) {
-            ui::ShowMessage("入力した日が間違っています");
-            EditDate->setFocus();
-            return;
-        }
-        FileName = inputs.name;
+        FileName = *name;
     }
     if (KeepsChangeMadeElsewhere(FileName, SaveQuestion))
         return;
@@ -481,21 +540,18 @@ void TForm1::OnRefreshClicked()
 
 void TForm1::ButtonDelClick()
 {
-    const TInputs inputs = ReadInputs();
-    if (inputs.month < 0) {
-        ui::ShowMessage("月が選択されていません");
-        ComboMonth->setFocus();
+    const std::optional<QByteArray> name = CheckedInputName(*this, DeleteCheck);
+    if (!name)
         return;
-    }
-    if (KeepsChangeMadeElsewhere(inputs.name, DeleteQuestion))
+    if (KeepsChangeMadeElsewhere(*name, DeleteQuestion))
         return;
-    if (!RemovePlanFile(inputs.name)) {
+    if (!RemovePlanFile(*name)) {
         ui::ShowMessage("削除できません");
         return;
     }
-    seen_ = TSeenPlan{inputs.name, {}};
+    seen_ = TSeenPlan{*name, {}};
     RichEdit1->clear();
-    RefreshStripMark(inputs.name);
+    RefreshStripMark(*name);
     FileName.clear();
 }
 

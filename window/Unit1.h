@@ -5,6 +5,7 @@
 #include "PlanFiles.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QDate>
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -18,6 +19,11 @@ struct TChangedElsewhere;
 
 // The planner's window: the controls of Unit1.ui (public, under their designer names), the week strip,
 // and one handler per command.
+//
+// The form's own names (TForm1, Unit1, the controls such as Button5, RichEdit1 and SGToDo, the handlers
+// such as ButtonViewClick and OnRefreshClicked, StartDate and FileName) are deliberate and fixed, as are the
+// storage names the handlers call (PlanFileName, LoadPlanLines ...): leave them as they are, even where
+// they differ from the naming used everywhere else.
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 
@@ -52,17 +58,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The date the three inputs name.
-    struct TInputs {
-        int month;        // the month choice's index, -1 for none
-        QByteArray day;   // the day text
-        QByteArray name;  // the plan file's name
-    };
-
     void SetUpLook();
     void FollowTheme();
     void SetUpTrayIcon();
     void BuildStrip();
+    void LabelStripDays();
+    void LabelStripDay(int column, QDate day);
+    void MarkCalendarHolidays();
     void FollowTheFolder();
     void ConnectHandlers();
 
@@ -70,7 +72,6 @@ private:
     void ShowStripMarks();
     void WatchStripFiles();
 
-    TInputs ReadInputs() const;
     TLoadResult ShowPlan(const QByteArray &name);
     void ShowConflictCopies(const QByteArray &name);
     void RefreshStripMark(const QByteArray &name);
@@ -78,6 +79,8 @@ private:
     bool KeepsChangeMadeElsewhere(const QByteArray &name, const TChangedElsewhere &question);
 
     bool lookReady_ = false; // the controls exist and have their fonts: the theme can be followed
+    bool themeFollowed_ = false; // the colours of a theme were set before
+    QColor holidayColour_;   // Sundays' and holidays' numbers and labels, readable under the theme
 
     std::function<QDate()> clock_;
     // The plan file this window last read or wrote, and a hash of the bytes it saw there (empty: it saw the
@@ -96,5 +99,3 @@ private:
     QTimer *recheck_ = nullptr;
     QTimer *dateCheck_ = nullptr;
 };
-
-extern TForm1 *Form1;

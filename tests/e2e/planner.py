@@ -63,6 +63,11 @@ def plan_name(date):
     return f"{date.year}{date.month:02d}{date.day:02d}.txt"
 
 
+def cp932_lines(*lines):
+    """A plan file's bytes: the lines in CP932 with CR LF between them."""
+    return "\r\n".join(lines).encode("cp932")
+
+
 class Dialog:
     def __init__(self, wid, caption, text, accessible):
         self.wid = wid
@@ -295,8 +300,8 @@ class Planner:
                    f"{name} to hold {content!r}" if content is not None else f"{name} to be removed",
                    detail=lambda: f"it holds {self.read(name)!r}; {self.describe_dialogs()}")
 
-    def wait_editor(self, text):
-        wait_until(lambda: self.editor_text() == text, f"the editor to hold {text!r}",
+    def wait_editor(self, text, what=None):
+        wait_until(lambda: self.editor_text() == text, what or f"the editor to hold {text!r}",
                    detail=lambda: f"it holds {self.editor_text()!r}; {self.describe_dialogs()}")
 
     # --- input ----------------------------------------------------------------------------------------------

@@ -6,13 +6,9 @@ import os
 import unittest
 
 import planner
-from planner import Planner, plan_name
+from planner import Planner, cp932_lines, plan_name
 
 NO_PLAN = "予定が登録されていません"
-
-
-def cp932_lines(*lines):
-    return "\r\n".join(lines).encode("cp932")
 
 
 class ViewSaveDelete(unittest.TestCase):

@@ -8,13 +8,9 @@ import stat
 import unittest
 
 import planner
-from planner import Planner, plan_name
+from planner import Planner, cp932_lines, plan_name
 
 CANNOT_OPEN = "開けません"
-
-
-def cp932_lines(*lines):
-    return "\r\n".join(lines).encode("cp932")
 
 
 class FolderPlanner(Planner):

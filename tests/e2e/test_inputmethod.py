@@ -1,3 +1,5 @@
+# e2e-session: own
+# (ctest starts this module bare: it makes its X server and D-Bus session itself, see run_session)
 """Typing plans through a real Japanese input method: fcitx5 with Mozc, switched on with its trigger key in the
 real planner's editor, as a user of a Japanese Linux desktop types. What the input method commits must be
 stored in the plan file as CP932.
@@ -149,32 +151,13 @@ class InputMethod:
         return remote(), remote("-n")
 
 
-def named(p, name, role):
-    """The accessible of the form's control with that accessible name and role."""
-    for top in p.accessible_app().children():
-        if top.label() == planner.TITLE:
-            found = [node for node in top.walk() if node.label() == name and node.role() == role]
-            if len(found) == 1:
-                return found[0]
-            raise AssertionError(f"{len(found)} controls named {name!r} with role {role!r}")
-    raise AssertionError("the form is not in the accessibility tree")
-
-
-def click_named(p, name, role):
-    x, y, w, h = named(p, name, role).extents()
-    origin = x11.window_info(p.window)
-    x11.click(p.window, x - origin.x + w // 2, y - origin.y + h // 2)
-
-
 class TypingWithMozc(unittest.TestCase):
     def setUp(self):
-        self.im = InputMethod(os.environ[INSIDE])
-        self.im.__enter__()
-        self.addCleanup(self.im.__exit__, None, None, None)
+        self.im = self.enterContext(InputMethod(os.environ[INSIDE]))
 
     def switch_on(self, p):
         """Puts the focus into the editor and switches the input method on with its trigger key."""
-        click_named(p, "予定", "text")
+        p.click("RichEdit1")
         # The input context exists once fcitx5 reports the focused one as off; a trigger key pressed before
         # would reach the editor alone and be lost.
         wait_until(lambda: self.im.state()[0] == "1", "the editor's input context to be focused in fcitx5",
@@ -182,13 +165,6 @@ class TypingWithMozc(unittest.TestCase):
         x11.key(TRIGGER_KEY)
         wait_until(lambda: self.im.state() == ("2", "mozc"), "Mozc to be switched on by the trigger key",
                    detail=lambda: f"fcitx5 reports {self.im.state()!r}; {self.im.output()}")
-
-    def editor_text(self, p):
-        return named(p, "予定", "text").text()
-
-    def wait_editor(self, p, text, what):
-        wait_until(lambda: self.editor_text(p) == text, what,
-                   detail=lambda: f"the editor holds {self.editor_text(p)!r}; {p.describe_dialogs()}")
 
     def test_converted_and_full_width_text_is_stored_as_cp932(self):
         day = datetime.date(2031, 7, 14)
@@ -201,24 +177,24 @@ class TypingWithMozc(unittest.TestCase):
             x11.type_text("kaigi")
             x11.key("space")
             x11.key("Return")
-            self.wait_editor(p, "会議", "Mozc to commit 会議 for kaigi, its first candidate")
+            p.wait_editor("会議", "Mozc to commit 会議 for kaigi, its first candidate")
 
             # A new line, then a time span typed in Mozc's full-width mode, committed as typed. Mozc types
             # the wave dash U+301C for "~", which CP932 holds as its full-width tilde.
             x11.key("Return")
             x11.type_text("10:00~12:00")
             x11.key("Return")
-            self.wait_editor(p, "会議\n１０：００\u301c１２：００", "Mozc to commit the full-width time span")
+            p.wait_editor("会議\n１０：００\u301c１２：００", "Mozc to commit the full-width time span")
 
-            click_named(p, "保存", "push button")
+            p.click("ButtonRefresh")
             p.wait_file(name, b"\x89\xef\x8b\x63\r\n"
                               b"\x82\x50\x82\x4f\x81\x46\x82\x4f\x82\x4f\x81\x60\x82\x50\x82\x51\x81\x46\x82\x4f\x82\x4f")
-            self.wait_editor(p, "", "Save to empty the editor")
+            p.wait_editor("", "Save to empty the editor")
             p.expect_no_dialog()
 
             # Read back, the tilde is CP932's own full-width tilde.
-            click_named(p, "表示", "push button")
-            self.wait_editor(p, "会議\n１０：００\uff5e１２：００", "View to show the plan again")
+            p.click("ButtonView")
+            p.wait_editor("会議\n１０：００\uff5e１２：００", "View to show the plan again")
 
 
 # --- outside: the session as an unprivileged user --------------------------------------------------------------

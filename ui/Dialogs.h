@@ -33,8 +33,8 @@ enum class TChoice { Safe, Risky };
 TChoice Ask(const QString &text, const QString &safeButton, const QString &riskyButton);
 
 struct TShownDialog {
-    enum class Kind { Message, SystemBox, Error, Question };
-    Kind kind;
+    enum class TKind { Message, SystemBox, Error, Question };
+    TKind kind;
     QString caption;
     QString text;
     QStringList buttons{}; // a question's, the safe one first

@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "Dialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,73 +8,73 @@
 
 namespace {
 
-std::function<void(const ui::TShownDialog &)> &sink()
+std::function<void(const ui::TShownDialog &)> &Sink()
 {
     static std::function<void(const ui::TShownDialog &)> s;
     return s;
 }
 
-std::function<ui::TChoice(const ui::TShownDialog &)> &answer()
+std::function<ui::TChoice(const ui::TShownDialog &)> &Answer()
 {
     static std::function<ui::TChoice(const ui::TShownDialog &)> a;
     return a;
 }
 
-void show(ui::TShownDialog::Kind kind, const QString &caption, const QString &text, QWidget *owner)
+void Show(ui::TShownDialog::TKind kind, const QString &caption, const QString &text, QWidget *owner)
 {
-    if (sink()) {
-        sink()({kind, caption, text, {}});
+    if (Sink()) {
+        Sink()({kind, caption, text, {}});
         return;
     }
-    const QMessageBox::Icon icon = kind == ui::TShownDialog::Kind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
+    const QMessageBox::Icon icon = kind == ui::TShownDialog::TKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
     QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+// Kept here rather than as Qt's application display name, which Qt would append to every other window
+// title: the system message box must be captioned "エラー" alone.
+QString &TitleText()
+{
+    static QString t;
+    return t;
 }
 
 } // namespace
 
 namespace ui {
 
-// Kept here rather than as Qt's application display name, which Qt would append to every other window
-// title: the system message box must be captioned "エラー" alone.
-QString &title()
-{
-    static QString t;
-    return t;
-}
-
 void SetTitle(const QString &text)
 {
-    title() = text;
+    TitleText() = text;
 }
 
 QString Title()
 {
-    return title();
+    return TitleText();
 }
 
 void ShowMessage(const QString &text)
 {
-    show(TShownDialog::Kind::Message, Title(), text, QApplication::activeWindow());
+    Show(TShownDialog::TKind::Message, Title(), text, QApplication::activeWindow());
 }
 
 void SystemMessageBox(const QString &text, const QString &caption)
 {
-    show(TShownDialog::Kind::SystemBox, caption, text, nullptr);
+    Show(TShownDialog::TKind::SystemBox, caption, text, nullptr);
 }
 
 void ShowException(const std::exception &error)
 {
-    show(TShownDialog::Kind::Error, Title(), QString::fromLocal8Bit(error.what()), QApplication::activeWindow());
+    Show(TShownDialog::TKind::Error, Title(), QString::fromLocal8Bit(error.what()), QApplication::activeWindow());
 }
 
 TChoice Ask(const QString &text, const QString &safeButton, const QString &riskyButton)
 {
-    if (sink()) {
-        const TShownDialog question{TShownDialog::Kind::Question, Title(), text, {safeButton, riskyButton}};
-        sink()(question);
-        return answer() ? answer()(question) : TChoice::Safe;
+    if (Sink()) {
+        const TShownDialog question{TShownDialog::TKind::Question, Title(), text, {safeButton, riskyButton}};
+        Sink()(question);
+        return Answer() ? Answer()(question) : TChoice::Safe;
     }
     QMessageBox box(QMessageBox::Warning, Title(), text, QMessageBox::NoButton, QApplication::activeWindow());
     QPushButton *safe = box.addButton(safeButton, QMessageBox::RejectRole);
@@ -90,12 +90,12 @@ TChoice Ask(const QString &text, const QString &safeButton, const QString &risky
 
 void SetDialogSink(std::function<void(const TShownDialog &)> s)
 {
-    sink() = std::move(s);
+    Sink() = std::move(s);
 }
 
 void SetQuestionAnswer(std::function<TChoice(const TShownDialog &)> a)
 {
-    answer() = std::move(a);
+    Answer() = std::move(a);
 }
 
 void Guard(const std::function<void()> &handler) noexcept

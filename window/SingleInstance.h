@@ -15,8 +15,6 @@
 
 #include <functional>
 
-namespace ui {
-
 class TSingleInstance : public QObject {
     Q_OBJECT
 
@@ -56,5 +54,3 @@ private:
     QLocalServer server_;
     std::function<void()> show_;
 };
-
-} // namespace ui

@@ -10,15 +10,13 @@
 namespace {
 
 // What the running planner sends back once its window is showing.
-constexpr char kShown[] = "shown\n";
+constexpr char ShownReply[] = "shown\n";
 
 // Connecting to a socket on this machine either succeeds or fails at once; the limit only guards against a
 // full queue of pending connections.
-constexpr int kConnectMs = 2000;
+constexpr int ConnectMs = 2000;
 
 } // namespace
-
-namespace ui {
 
 TSingleInstance::TSingleInstance(const QString &folder, const QString &runtimeDir, QObject *parent)
     : QObject(parent), socketPath_(SocketPath(folder, runtimeDir))
@@ -61,7 +59,7 @@ TSingleInstance::TStart TSingleInstance::Claim(int waitMs)
 
         QLocalSocket running;
         running.connectToServer(socketPath_);
-        if (running.waitForConnected(kConnectMs)) {
+        if (running.waitForConnected(ConnectMs)) {
             lock.unlock();
             switch (AwaitAnswer(running, waitMs)) {
             case TAnswer::Shown:
@@ -95,7 +93,7 @@ TSingleInstance::TAnswer TSingleInstance::AwaitAnswer(QLocalSocket &running, int
     while (!reply.endsWith('\n') && running.waitForReadyRead(waitMs))
         reply += running.readAll();
     reply += running.readAll();
-    if (reply == kShown)
+    if (reply == ShownReply)
         return TAnswer::Shown;
     return running.state() == QLocalSocket::ConnectedState ? TAnswer::None : TAnswer::Closed;
 }
@@ -106,9 +104,7 @@ void TSingleInstance::Answer()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (show_)
             show_();
-        socket->write(kShown);
+        socket->write(ShownReply);
         socket->disconnectFromServer();
     }
 }
-
-} // namespace ui

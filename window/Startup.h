@@ -1,0 +1,6 @@
+#pragma once
+
+// What the application is to the desktop and to its own windows: its title, the caption of the window and
+// of every message, its icon, and the desktop file that names it. Set once, before the window is created,
+// by the program and by the tests and benches that build the same window.
+void SetUpApplication();
