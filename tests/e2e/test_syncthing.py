@@ -234,7 +234,7 @@ class TwoMachines(unittest.TestCase):
     def setUpClass(cls):
         missing = [tool for tool in ("syncthing", "setpriv") if shutil.which(tool) is None]
         if missing:
-            raise unittest.SkipTest(f"missing {missing}: run scripts/install-deps")
+            raise AssertionError(f"missing {missing}: run scripts/install-deps")  # a skip would pass unseen in CI
         stack = contextlib.ExitStack()
         cls.addClassCleanup(stack.close)
         cls.scratch = tempfile.mkdtemp(prefix="planner-syncthing-")
