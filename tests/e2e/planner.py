@@ -106,8 +106,10 @@ def click_control(window, control):
 class Planner:
     """The planner running in a scratch directory. Use as a context manager."""
 
-    def __init__(self, plans=None):
+    def __init__(self, plans=None, folder=None, args=()):
         self.plans = plans or {}  # file name -> bytes, written before the program starts
+        self.folder = folder  # the plans folder to run in; None: a new one in the scratch directory
+        self.args = list(args)  # for the program, e.g. Qt's -geometry
         self.process = None
         self.log = None
         self.window = None
@@ -118,9 +120,9 @@ class Planner:
 
     def __enter__(self):
         self.scratch = tempfile.mkdtemp(prefix="planner-e2e-")
-        self.dir = os.path.join(self.scratch, "plans")
+        self.dir = self.folder or os.path.join(self.scratch, "plans")
         runtime = os.path.join(self.scratch, "runtime")
-        os.mkdir(self.dir)
+        os.makedirs(self.dir, exist_ok=self.folder is not None)
         os.mkdir(runtime, 0o700)
         for name, content in self.plans.items():
             self.write(name, content)
@@ -128,7 +130,7 @@ class Planner:
         env.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=runtime)
         try:
             self.log = open(os.path.join(self.scratch, "planner.log"), "w+b")
-            self.process = subprocess.Popen([PLANNER], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+            self.process = subprocess.Popen([PLANNER, *self.args], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
                                             stdout=self.log, stderr=subprocess.STDOUT)
             self.window = wait_until(self._main_window, f"the window named {TITLE!r} to be mapped",
                                      detail=self._exit_detail)

@@ -25,7 +25,9 @@ def search(name_regex, pid=None, visible=True):
     if visible:
         args.append("--onlyvisible")
     if pid is not None:
-        args += ["--pid", pid]
+        # --all: without it xdotool takes a window matching the name OR the process, so with two programs
+        # showing the same title each would find the other's window.
+        args += ["--all", "--pid", pid]
     args += ["--name", name_regex]
     try:
         return [int(w) for w in xdotool(*args).split()]
