@@ -19,11 +19,11 @@ constexpr int April = 3;      // the month choice's index of "04"
 constexpr int Timeout = 5000; // for what the folder's notifications bring, in ms
 
 const QString SaveText = "この日の予定はほかの場所で変更されています。\n"
-                         "「両方残す」: 保存をやめ、ほかの場所の予定を編集中の予定の下に加えます。\n"
+                         "「両方残す」: 保存せず、ほかの場所の予定を編集欄の末尾に加えます。\n"
                          "「上書き保存」: ほかの場所の変更を消して保存します。";
 const QStringList SaveButtons{"両方残す", "上書き保存"};
 const QString DeleteText = "この日の予定はほかの場所で変更されています。\n"
-                           "「削除しない」: 削除をやめ、ほかの場所の予定を編集中の予定の下に加えます。\n"
+                           "「削除しない」: 削除せず、ほかの場所の予定を編集欄の末尾に加えます。\n"
                            "「削除」: ほかの場所の変更ごと削除します。";
 const QStringList DeleteButtons{"削除しない", "削除"};
 const QString ConflictText = "この日の予定には、同期ツールが残した別の版があります:\n";
