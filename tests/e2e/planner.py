@@ -59,6 +59,18 @@ def wait_until(predicate, what, timeout=WAIT, interval=0.05, detail=lambda: ""):
         interval = min(interval * 1.5, 0.5)
 
 
+def end_process(process):
+    """Asks a helper process to stop, and kills it when it does not within the time-out."""
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout=WAIT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout=WAIT)
+
+
 def plan_name(date):
     return f"{date.year}{date.month:02d}{date.day:02d}.txt"
 

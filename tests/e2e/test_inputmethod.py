@@ -130,12 +130,7 @@ class InputMethod:
         # Mozc's server is fcitx5's child and would outlive it: end both, by id.
         if self.process.poll() is None:
             helpers = children_of(self.process.pid)
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=planner.WAIT)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(timeout=planner.WAIT)
+            planner.end_process(self.process)
             for pid in helpers:
                 try:
                     os.kill(pid, signal.SIGKILL)

@@ -135,13 +135,8 @@ class Syncthing:
             return False
 
     def __exit__(self, kind, error, trace):
-        if self.process is not None and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=planner.WAIT)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(timeout=planner.WAIT)
+        if self.process is not None:
+            planner.end_process(self.process)
         if kind is not None:
             sys.stderr.write(self.output() + "\n")
         self.log.close()
