@@ -309,6 +309,26 @@ private slots:
         QCOMPARE(f.TakeMessages(), QStringList{});
     }
 
+    // A new day's holidays come with it: the strip's names and colours and the calendar's formats are those
+    // of the days it shows now, not of the days it started with.
+    void holidaysFollowTheDate()
+    {
+        QDate today(2019, 4, 23);
+        TFormFixture f([&today] { return today; });
+        const QColor plain = f.form->SGToDo->horizontalHeaderItem(1)->data(Qt::ForegroundRole).value<QColor>();
+        today = QDate(2019, 4, 30);
+        f.form->FollowTheDate();
+        QStringList names;
+        for (int k = 1; k <= 7; ++k)
+            names << f.form->SGToDo->horizontalHeaderItem(k)->toolTip();
+        QCOMPARE(names,
+                 (QStringList{"国民の休日", "天皇の即位の日", "国民の休日", "憲法記念日", "みどりの日", "こどもの日",
+                              "振替休日"}));
+        const QColor red = f.form->SGToDo->horizontalHeaderItem(1)->data(Qt::ForegroundRole).value<QColor>();
+        QVERIFY(red != plain);
+        QCOMPARE(f.form->MonthCalendar1->dateTextFormat(QDate(2019, 5, 6)).toolTip(), QStringLiteral("振替休日"));
+    }
+
     // Nothing has to press anything: the window asks the clock every few seconds (not every second: an
     // idle planner must not wake often), and whenever it is activated.
     void dateIsCheckedByTimerAndActivation()
