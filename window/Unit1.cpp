@@ -556,6 +556,11 @@ void TForm1::SGToDoSelectCell(int column, int /*row*/)
         ui::SystemMessageBox("選択できません", "エラー");
         return;
     }
+    OpenDay(date);
+}
+
+void TForm1::OpenDay(QDate date)
+{
     EditYear->setText(QString::number(date.year()));
     ComboMonth->setCurrentIndex(date.month() - 1);
     EditDate->setText(TwoDigits(date.day()));

@@ -44,6 +44,10 @@ public:
     void SGToDoSelectCell(int column, int row);
     void OnQuitClick();
 
+    // Opens a day as a pick on the strip does: the three inputs take its date and the editor its plan
+    // (or stays empty, with the same message); nothing is written. Every way into a day goes through here.
+    void OpenDay(QDate date);
+
     // The strip column (1 to 7) whose day's plan is the file name, if any.
     std::optional<int> StripColumnOfFile(const QByteArray &name) const;
 
