@@ -67,6 +67,23 @@ def check_names(entry, keys):
     assert os.path.isfile(f"/usr/share/metainfo/{app_id}.metainfo.xml")
 
 
+def check_licence(app_id):
+    """A distribution may take the package only when its copyright file names the licence in the form its
+    tools read, and software centres show the licence the metainfo names."""
+    with open(f"/usr/share/doc/{PACKAGE}/copyright", encoding="utf-8") as f:
+        copyright_text = f.read()
+    fields = copyright_text.split("\n\n")
+    assert fields[0].startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"), \
+        "the copyright file is not in the machine-readable format"
+    files = [p for p in fields if p.startswith("Files: *\n")]
+    assert files and "\nLicense: GPL-3+" in files[0], "the copyright file does not put every file under GPL-3+"
+    assert "/usr/share/common-licenses/GPL-3" in copyright_text
+    assert os.path.isfile("/usr/share/common-licenses/GPL-3")
+    with open(f"/usr/share/metainfo/{app_id}.metainfo.xml", encoding="utf-8") as f:
+        metainfo = f.read()
+    assert "<project_license>GPL-3.0-or-later</project_license>" in metainfo, "the metainfo names no GPL-3.0-or-later"
+
+
 def start_from_menu(exec_line, env):
     # The entry takes no file or URL, so its Exec line has no field codes to fill in.
     assert "%" not in exec_line, f"unexpected field code in Exec={exec_line}"
@@ -133,12 +150,13 @@ def main():
     if installed():
         sys.exit(f"{PACKAGE} is installed already; remove it first (apt-get purge {PACKAGE})")
 
-    run("lintian", "--fail-on", "error", "--display-info", deb)
+    run("lintian", "--fail-on", "error,warning", "--display-info", deb)
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     run("apt-get", "install", "-y", "-q", deb, env=env)
     try:
         entry, keys = menu_entry()
         check_names(entry, keys)
+        check_licence(os.path.basename(entry)[: -len(".desktop")])
         run("man", "-w", PACKAGE)
         for documents in (None, "ドキュメント"):
             first_use(keys["Exec"], keys["StartupWMClass"], documents)
