@@ -280,7 +280,7 @@ private slots:
         const QStringList before = dir.Entries();
         const mode_t type = StatOf(name).st_mode & S_IFMT;
 
-        const int code = InChild([name] {
+        const int code = InChild("special file operations", [name] {
             alarm(10);
             TLines got;
             if (PlanHasText(name))
@@ -458,7 +458,7 @@ private slots:
         TScratchDir::Write(name, "old");
         QCOMPARE(chown(name, owner, NoGroup), 0);
         QCOMPARE(chmod(name, mode), 0);
-        const int code = InChild([name] {
+        const int code = InChild("save as nobody", [name] {
             if (!BecomeNobody())
                 return 10;
             return StorePlanLines(name, {"new"}) == TStoreResult::Stored ? 0 : 11;
@@ -595,7 +595,7 @@ private slots:
     {
         TScratchDir dir;
         TScratchDir::Write("20030405.txt", "old plan");
-        const int code = InChild([] {
+        const int code = InChild("write under a file size limit", [] {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{100, 100};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -772,7 +772,7 @@ private slots:
         TScratchDir::Write("locked/20030405.txt", "old");
         QVERIFY(QFile::setPermissions("locked/20030405.txt", QFileDevice::Permissions(0x6666)));
         QVERIFY(QFile::setPermissions("locked", QFileDevice::Permissions(0x5555)));
-        const int code = InChild([] {
+        const int code = InChild("unwritable directory as nobody", [] {
             if (!BecomeNobody())
                 return 10;
             if (!QDir::setCurrent("locked"))
