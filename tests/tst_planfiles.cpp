@@ -632,11 +632,12 @@ private slots:
         QTest::newRow("one CP932 line makes it all CP932")
             << kaigi + "\r\n\x89\xEF" << Sjis << "莨夊ｭｰ\n会";
         QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80") << Utf8 << "😀";
-        QTest::newRow("overlong form") << QByteArray("\xE0\x80\x80") << Sjis << cp932::Decode("\xE0\x80\x80");
-        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << Sjis << cp932::Decode("\xED\xA0\x80");
+        // As CP932: a kanji or a user-defined character (U+E000 on), then 0x80 alone, which is no character.
+        QTest::newRow("overlong form") << QByteArray("\xE0\x80\x80") << Sjis << QStringLiteral(u"\u70D9\uFFFD");
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << Sjis << QStringLiteral(u"\u605D\uFFFD");
         QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << Sjis
-                                        << cp932::Decode("\xF4\x90\x80\x80");
-        QTest::newRow("character cut short at the end") << QByteArray("\xE4\xBC") << Sjis << cp932::Decode("\xE4\xBC");
+                                        << QStringLiteral(u"\uE33F\uFFFD\uFFFD");
+        QTest::newRow("character cut short at the end") << QByteArray("\xE4\xBC") << Sjis << QStringLiteral(u"\u83A8");
         QTest::newRow("after a SUB nothing counts") << kaigi + "\x1A\x89\xEF" << Utf8 << "会議";
         QTest::newRow("CR and NUL keep their rules") << QByteArray("\xE4\xBC\x9A\0x\r\n\xE8\xAD\xB0", 10) << Utf8
                                                       << "会\n議";
@@ -684,9 +685,14 @@ private slots:
                            "other");
         QVERIFY(PlanFileHash("20030404.txt") != std::optional<QByteArray>(sha));
 
+        // What a save would leave on disk hashes as those bytes, worked out here from the bytes themselves.
         QCOMPARE(StorePlanLines("20030405.txt", {"x", "y"}), TStoreResult::Stored);
-        QCOMPARE(PlanFileHash("20030405.txt"), std::optional<QByteArray>(PlanLinesHash({"x", "y"})));
-        QCOMPARE(ReadPlan("20030405.txt", [](QByteArrayView) {}).hash, PlanLinesHash({"x", "y"}));
+        QCOMPARE(TScratchDir::Read("20030405.txt"), QByteArray("x\r\ny"));
+        const QByteArray stored =
+            QCryptographicHash::hash(TScratchDir::Read("20030405.txt"), QCryptographicHash::Sha256);
+        QCOMPARE(PlanFileHash("20030405.txt"), std::optional<QByteArray>(stored));
+        QCOMPARE(ReadPlan("20030405.txt", [](QByteArrayView) {}).hash, stored);
+        QCOMPARE(PlanLinesHash({"x", "y"}), stored);
 
         // Hashing never creates; a read that creates hashes the empty file it made.
         QCOMPARE(PlanFileHash("20030406.txt"), std::nullopt);
