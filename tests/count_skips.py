@@ -19,7 +19,7 @@ import sys
 
 SKIPPED = 77
 
-QT_SKIP = re.compile(rb"^SKIP\s+:\s+(\S+)")
+QT_SKIP = re.compile(rb"^SKIP\s+:\s+(\S+?\(.*?\))(?:\s|$)")  # Class::function(data tag)
 QT_TOTALS = re.compile(rb"^Totals: .*?(\d+) skipped")
 UNITTEST_SKIP = re.compile(rb"^\s*(\S+ \([^)]*\)(?: \[[^]]*\])?).*\.\.\. skipped '")
 UNITTEST_TOTALS = re.compile(rb"^(?:OK|FAILED) \(.*\bskipped=(\d+)")
