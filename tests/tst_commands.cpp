@@ -315,7 +315,7 @@ private slots:
         f.SetInputs("2003", April, "05");
         const QString big(1000, u'n');
         f.form->RichEdit1->setPlainText(big);
-        const int code = InChild([&f, &big] {
+        const int code = InChild("save under a file size limit", [&f, &big] {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{100, 100};
             setrlimit(RLIMIT_FSIZE, &limit);

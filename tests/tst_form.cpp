@@ -508,7 +508,7 @@ private slots:
         TFormFixture f(QDate(2003, 4, 28));
         QVERIFY(!f.form->TrayIcon1->CanHideForm());
         f.form->showMinimized();
-        QCoreApplication::processEvents();
+        QTest::qWait(50); // a hide may come queued or on a zero timer
         QVERIFY(f.form->isVisible());
     }
 
@@ -523,6 +523,8 @@ private slots:
         QTRY_VERIFY(f.form->isMinimized());
         for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Context}) {
             emit icon->activated(reason);
+            // A restore may come queued or on a zero timer: let the event loop run before looking.
+            QTest::qWait(50);
             QVERIFY2(f.form->isMinimized(), qPrintable(QString::number(reason)));
         }
         emit icon->activated(QSystemTrayIcon::DoubleClick);

@@ -60,18 +60,46 @@ QString OurName(QDate date, const QString &listed)
 }
 
 struct TListError {
-    QString name; // what the day is (empty: no holiday)
+    QString name;   // what the day is (empty: no holiday)
+    QString listed; // what the list says instead (empty: no holiday)
     const char *why;
 };
 
-// Where the list is wrong: python3-holidays 0.10.1, which covers 1955 to 1969, knows neither the amendment
-// of 1966 nor the one-time day of 1959.
-QHash<QDate, TListError> ListErrors()
+// Where the list is wrong. All of it comes from python3-holidays 0.10.1 (1949 to 1969, 2051 to 2099), which
+// knows neither the amendment of 1966 nor the one-time day of 1959, names the October holiday as before 2020,
+// keeps its substitute days as a table that ends in 2050, and holds one 国民の休日 that is an equinox.
+// The test checks that the list still says what each entry claims, so that a newer list cannot leave an
+// entry behind that hides a fault.
+QHash<QDate, TListError> ListErrors(const QHash<QDate, TListed> &list)
 {
     QHash<QDate, TListError> errors;
-    for (int year = 1955; year <= 1966; ++year)
-        errors.insert(QDate(year, 2, 11), {{}, "建国記念の日 was added in 1966 and first kept in 1967"});
-    errors.insert(QDate(1959, 4, 10), {QStringLiteral("皇太子明仁親王の結婚の儀"), "a one-time day by its own law"});
+    for (int year = 1949; year <= 1966; ++year) {
+        errors.insert(QDate(year, 2, 11),
+                      {{}, QStringLiteral("建国記念の日"), "建国記念の日 was added in 1966 and first kept in 1967"});
+    }
+    errors.insert(QDate(1959, 4, 10),
+                  {QStringLiteral("皇太子明仁親王の結婚の儀"), {}, "a one-time day by its own law"});
+    errors.insert(QDate(2065, 9, 22),
+                  {QStringLiteral("秋分の日"), QStringLiteral("国民の休日, 秋分の日"),
+                   "its table of 国民の休日 holds 2065-09-22, that year's autumn equinox"});
+    for (int year = 2051; year <= 2099; ++year) {
+        QDate secondMonday(year, 10, 8);
+        while (secondMonday.dayOfWeek() != Qt::Monday)
+            secondMonday = secondMonday.addDays(1);
+        errors.insert(
+            secondMonday,
+            {QStringLiteral("スポーツの日"), QStringLiteral("体育の日"), "体育の日 is スポーツの日 from 2020 on"});
+    }
+    // From 2051 the law's rule, worked out here from the list's own holidays: a holiday on a Sunday is
+    // followed by a substitute on the next day that is no holiday.
+    for (auto it = list.constBegin(); it != list.constEnd(); ++it) {
+        if (it.key().year() < 2051 || it.key().dayOfWeek() != Qt::Sunday)
+            continue;
+        QDate next = it.key().addDays(1);
+        while (list.contains(next))
+            next = next.addDays(1);
+        errors.insert(next, {QStringLiteral("振替休日"), {}, "its substitute days end in 2050"});
+    }
     return errors;
 }
 
@@ -81,17 +109,30 @@ class TestHolidays : public QObject {
     Q_OBJECT
 
 private slots:
-    // Every day from 1955 to 2050, both ways: each listed holiday is one with the listed name, and no other
+    // Every day from 1949 to 2099, both ways: each listed holiday is one with the listed name, and no other
     // day is a holiday.
     void everyDayMatchesTheIndependentList()
     {
         QString error;
         const QHash<QDate, TListed> list = ReadList(qEnvironmentVariable("HOLIDAY_LIST"), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        const QHash<QDate, TListError> errors = ListErrors();
+        const QHash<QDate, TListError> errors = ListErrors(list);
+        QStringList stale;
+        for (auto it = errors.constBegin(); it != errors.constEnd(); ++it) {
+            const TListed listed = list.value(it.key());
+            if (listed.name != it->listed)
+                stale << QStringLiteral("%1: the list says '%2', not '%3' (%4)")
+                             .arg(it.key().toString(Qt::ISODate), listed.name, it->listed, QString::fromUtf8(it->why));
+        }
+        QVERIFY2(stale.isEmpty(),
+                 qPrintable(QStringLiteral("%1 known errors of the list are not as described:\n").arg(stale.size())
+                            + stale.mid(0, 40).join(u'\n')));
+        // Every year is covered: a list that lost a year would leave its days unchecked.
+        for (int year = 1949; year <= 2099; ++year)
+            QVERIFY2(list.contains(QDate(year, 1, 1)), qPrintable(QStringLiteral("no 元日 listed in %1").arg(year)));
         QStringList wrong;
         int holidaysSeen = 0;
-        for (QDate date(1955, 1, 1); date <= QDate(2050, 12, 31); date = date.addDays(1)) {
+        for (QDate date(1949, 1, 1); date <= QDate(2099, 12, 31); date = date.addDays(1)) {
             const auto listed = list.constFind(date);
             QString expected = listed == list.constEnd() ? QString() : OurName(date, listed->name);
             if (const auto known = errors.constFind(date); known != errors.constEnd())

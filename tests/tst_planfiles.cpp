@@ -280,7 +280,7 @@ private slots:
         const QStringList before = dir.Entries();
         const mode_t type = StatOf(name).st_mode & S_IFMT;
 
-        const int code = InChild([name] {
+        const int code = InChild("special file operations", [name] {
             alarm(10);
             TLines got;
             if (PlanHasText(name))
@@ -458,7 +458,7 @@ private slots:
         TScratchDir::Write(name, "old");
         QCOMPARE(chown(name, owner, NoGroup), 0);
         QCOMPARE(chmod(name, mode), 0);
-        const int code = InChild([name] {
+        const int code = InChild("save as nobody", [name] {
             if (!BecomeNobody())
                 return 10;
             return StorePlanLines(name, {"new"}) == TStoreResult::Stored ? 0 : 11;
@@ -595,7 +595,7 @@ private slots:
     {
         TScratchDir dir;
         TScratchDir::Write("20030405.txt", "old plan");
-        const int code = InChild([] {
+        const int code = InChild("write under a file size limit", [] {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{100, 100};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -632,11 +632,12 @@ private slots:
         QTest::newRow("one CP932 line makes it all CP932")
             << kaigi + "\r\n\x89\xEF" << Sjis << "莨夊ｭｰ\n会";
         QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80") << Utf8 << "😀";
-        QTest::newRow("overlong form") << QByteArray("\xE0\x80\x80") << Sjis << cp932::Decode("\xE0\x80\x80");
-        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << Sjis << cp932::Decode("\xED\xA0\x80");
+        // As CP932: a kanji or a user-defined character (U+E000 on), then 0x80 alone, which is no character.
+        QTest::newRow("overlong form") << QByteArray("\xE0\x80\x80") << Sjis << QStringLiteral(u"\u70D9\uFFFD");
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << Sjis << QStringLiteral(u"\u605D\uFFFD");
         QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << Sjis
-                                        << cp932::Decode("\xF4\x90\x80\x80");
-        QTest::newRow("character cut short at the end") << QByteArray("\xE4\xBC") << Sjis << cp932::Decode("\xE4\xBC");
+                                        << QStringLiteral(u"\uE33F\uFFFD\uFFFD");
+        QTest::newRow("character cut short at the end") << QByteArray("\xE4\xBC") << Sjis << QStringLiteral(u"\u83A8");
         QTest::newRow("after a SUB nothing counts") << kaigi + "\x1A\x89\xEF" << Utf8 << "会議";
         QTest::newRow("CR and NUL keep their rules") << QByteArray("\xE4\xBC\x9A\0x\r\n\xE8\xAD\xB0", 10) << Utf8
                                                       << "会\n議";
@@ -684,9 +685,14 @@ private slots:
                            "other");
         QVERIFY(PlanFileHash("20030404.txt") != std::optional<QByteArray>(sha));
 
+        // What a save would leave on disk hashes as those bytes, worked out here from the bytes themselves.
         QCOMPARE(StorePlanLines("20030405.txt", {"x", "y"}), TStoreResult::Stored);
-        QCOMPARE(PlanFileHash("20030405.txt"), std::optional<QByteArray>(PlanLinesHash({"x", "y"})));
-        QCOMPARE(ReadPlan("20030405.txt", [](QByteArrayView) {}).hash, PlanLinesHash({"x", "y"}));
+        QCOMPARE(TScratchDir::Read("20030405.txt"), QByteArray("x\r\ny"));
+        const QByteArray stored =
+            QCryptographicHash::hash(TScratchDir::Read("20030405.txt"), QCryptographicHash::Sha256);
+        QCOMPARE(PlanFileHash("20030405.txt"), std::optional<QByteArray>(stored));
+        QCOMPARE(ReadPlan("20030405.txt", [](QByteArrayView) {}).hash, stored);
+        QCOMPARE(PlanLinesHash({"x", "y"}), stored);
 
         // Hashing never creates; a read that creates hashes the empty file it made.
         QCOMPARE(PlanFileHash("20030406.txt"), std::nullopt);
@@ -772,7 +778,7 @@ private slots:
         TScratchDir::Write("locked/20030405.txt", "old");
         QVERIFY(QFile::setPermissions("locked/20030405.txt", QFileDevice::Permissions(0x6666)));
         QVERIFY(QFile::setPermissions("locked", QFileDevice::Permissions(0x5555)));
-        const int code = InChild([] {
+        const int code = InChild("unwritable directory as nobody", [] {
             if (!BecomeNobody())
                 return 10;
             if (!QDir::setCurrent("locked"))

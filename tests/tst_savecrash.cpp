@@ -146,7 +146,7 @@ private slots:
             const int waitFor = int(random.bounded(3));
             for (int i = 0; i < waitFor; ++i) {
                 char done = 0;
-                QVERIFY2(read(pipeFds[0], &done, 1) == 1, qPrintable(where + ": the child stopped saving"));
+                QVERIFY2(ReadFromChild(pipeFds[0], done), qPrintable(where + ": the child stopped saving"));
             }
             const auto delay = std::chrono::microseconds(random.bounded(saveMicroseconds * 3 / 2 + 1));
             std::this_thread::sleep_for(delay);
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(QDir().mkdir("small"));
         const QByteArray oldPlan = Joined(Plan('o', 10));
         const TLines newPlan = Plan('n', 2000); // about 100 KB, more than is free
-        const int code = InChild([&] {
+        const int code = InChild("full disk in a mount namespace", [&] {
             if (unshare(CLONE_NEWNS) != 0)
                 return 77;
             if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)

@@ -172,7 +172,7 @@ private slots:
         QFETCH(bool, lock);
         const QString path = TSingleInstance::SocketPath(plans_, runtime_->path());
         // A child that ends without cleaning up, as a killed process would.
-        const int code = InChild([&] {
+        const int code = InChild("planner killed before cleaning up", [&] {
             QLocalServer server;
             QLockFile held(path + QStringLiteral(".lock"));
             if (socket && !server.listen(path))

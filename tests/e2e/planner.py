@@ -302,9 +302,25 @@ class Planner:
         wait_until(lambda: dialog.wid not in x11.search(".*", pid=self.process.pid),
                    f"the dialog {text!r} to close after Return")
 
+    def mapped_windows(self):
+        """The planner's windows on screen other than its form, as (id, caption): read from the X server, so that
+        a message box counts from the moment it is mapped, before it reaches the accessibility tree. Popups (the
+        month list, tool tips) are left out: they are no message."""
+        found = []
+        for wid in x11.search(".*", pid=self.process.pid):
+            if wid == self.window:
+                continue
+            try:
+                info = x11.window_info(wid)
+                if info.viewable and not info.override_redirect:
+                    found.append((wid, x11.window_name(wid)))
+            except subprocess.CalledProcessError:
+                continue  # closed while we looked
+        return found
+
     def expect_no_dialog(self):
-        shown = self.dialogs()
-        assert not shown, f"unexpected {shown!r}"
+        mapped = self.mapped_windows()
+        assert not mapped, f"unexpected windows on screen {mapped!r}; {self.describe_dialogs()}"
 
     def wait_file(self, name, content):
         """Waits until the file holds exactly content (None: until it is gone)."""

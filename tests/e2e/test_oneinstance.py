@@ -14,17 +14,39 @@ def env_of(p):
     return dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=os.path.join(p.scratch, "runtime"))
 
 
+# A running planner answers at once; a second start that waits for one that does not answer gives up only after
+# 30 s and ends all the same, so a slow hand-over is the sign of a first planner that stopped answering.
+HAND_OVER = 10  # seconds
+
+
 def start_again(p):
-    """Starts the planner once more in p's folder, with p's runtime folder; returns its exit code."""
-    return subprocess.run([planner.PLANNER], cwd=p.dir, env=env_of(p), stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=WAIT).returncode
+    """Starts the planner once more in p's folder, with p's runtime folder; returns it once it has ended."""
+    try:
+        return subprocess.run([planner.PLANNER], cwd=p.dir, env=env_of(p), stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=HAND_OVER)
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"the second start did not end within {HAND_OVER} s: "
+                             "the first planner did not hand over") from None
 
 
 class SecondStart(unittest.TestCase):
     def test_second_start_ends_and_leaves_one_window(self):
         with Planner() as p:
             for _ in range(2):
-                self.assertEqual(start_again(p), 0)
+                # Another program's window in front of the form, which the hand-over must bring forward.
+                with subprocess.Popen(["xmessage", "-geometry", "600x400+0+0", "in front"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as cover:
+                    try:
+                        front = wait_until(lambda: x11.search("^xmessage$"), "the covering window")[0]
+                        wait_until(lambda: x11.stacking().index(front) < x11.stacking().index(p.window),
+                                   "the covering window to be in front of the form")
+                        second = start_again(p)
+                        self.assertEqual(second.returncode, 0)
+                        self.assertNotIn(b"does not answer", second.stderr)
+                        wait_until(lambda: x11.stacking().index(p.window) < x11.stacking().index(front),
+                                   "the first planner's window to come to the front", timeout=HAND_OVER)
+                    finally:
+                        planner.end_process(cover)
                 self.assertEqual(x11.search(TITLE_REGEX), [p.window], "one window, the first planner's")
             self.assertTrue(x11.window_info(p.window).viewable)
             self.assertEqual(p.files(), [], "nothing is written into the plans folder")

@@ -38,22 +38,27 @@ class StartUp(unittest.TestCase):
             self.assertEqual(buttons, {"ButtonView": "表示", "ButtonDel": "削除", "ButtonRefresh": "保存", "Button5": "終了"})
 
     def test_week_strip_marks_only_days_whose_file_has_text(self):
-        today = datetime.date.today()
-        days = [today + datetime.timedelta(days=k) for k in range(7)]
-        plans = {
-            plan_name(days[1]): "会議".encode("cp932"),
-            plan_name(days[2]): b"",  # an empty file is no plan
-            plan_name(days[4]): b"\r\n",  # any byte counts, even a lone line break
-            plan_name(today - datetime.timedelta(days=1)): b"yesterday",  # outside the strip
-            plan_name(today + datetime.timedelta(days=7)): b"next week",
-        }
-        with Planner(plans) as p:
-            headers, marks = p.strip_cells()
-            if datetime.date.today() != today:
-                self.skipTest("the date changed while the planner started")
-            self.assertEqual(headers, ["ToDo"] + [day_label(d) for d in days])
-            self.assertEqual(marks, ["", "", "○", "", "", "○", "", ""])
-            self.assertEqual(p.files(), sorted(plans))
+        # A start across midnight shows a strip that moved on: start once more rather than skip the check,
+        # which under CI would count as a failure.
+        for _ in range(2):
+            today = datetime.date.today()
+            days = [today + datetime.timedelta(days=k) for k in range(7)]
+            plans = {
+                plan_name(days[1]): "会議".encode("cp932"),
+                plan_name(days[2]): b"",  # an empty file is no plan
+                plan_name(days[4]): b"\r\n",  # any byte counts, even a lone line break
+                plan_name(today - datetime.timedelta(days=1)): b"yesterday",  # outside the strip
+                plan_name(today + datetime.timedelta(days=7)): b"next week",
+            }
+            with Planner(plans) as p:
+                headers, marks = p.strip_cells()
+                if datetime.date.today() != today:
+                    continue
+                self.assertEqual(headers, ["ToDo"] + [day_label(d) for d in days])
+                self.assertEqual(marks, ["", "", "○", "", "", "○", "", ""])
+                self.assertEqual(p.files(), sorted(plans))
+                return
+        self.fail("the date changed during both starts")
 
 
 class ShutDown(unittest.TestCase):

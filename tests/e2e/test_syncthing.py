@@ -35,6 +35,9 @@ API_KEY = "planner-e2e-syncthing-key"
 FOLDER_ID = "plans"
 UNPRIVILEGED = ("nobody", "nogroup")
 SYNC_WAIT = 60  # seconds for a change to reach the other side; about 1 s is usual
+# Seconds for a plan that has arrived to get or lose its mark: about 2 s is the planner's promise, and well
+# under its one-minute re-check of the folder, which would otherwise hide a watcher that saw nothing.
+MARK_WAIT = 10
 CHANGED_ELSEWHERE = "この日の予定はほかの場所で変更されています。"
 CONFLICT_COPIES = "この日の予定には、同期ツールが残した別の版があります:\n"
 
@@ -269,7 +272,7 @@ class TwoMachines(unittest.TestCase):
     @staticmethod
     def wait_mark(p, column, mark):
         wait_until(lambda: p.strip_cells()[1][column] == mark, f"the strip's column {column} to show {mark!r}",
-                   timeout=SYNC_WAIT, detail=lambda: f"the strip shows {p.strip_cells()!r}")
+                   timeout=MARK_WAIT, detail=lambda: f"the strip shows {p.strip_cells()!r}")
 
     @staticmethod
     def add_line(p, line, expected):

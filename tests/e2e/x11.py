@@ -35,6 +35,12 @@ def search(name_regex, pid=None, visible=True):
         return []  # xdotool exits 1 when nothing matches
 
 
+def stacking():
+    """The top-level windows from the front to the back."""
+    out = _run("xwininfo", "-root", "-children")
+    return [int(wid, 16) for wid in re.findall(r"^\s+(0x[0-9a-f]+)", out, re.M)]
+
+
 class WindowInfo:
     def __init__(self, x, y, width, height, viewable, override_redirect):
         self.x, self.y, self.width, self.height = x, y, width, height
