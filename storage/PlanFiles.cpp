@@ -3,15 +3,19 @@
 #include "Cp932.h"
 #include "PlanFileSystem.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <bitset>
 #include <cstring>
 #include <optional>
+
+// Header-only: the hash is inlined into the read loop, and nothing is linked that Windows would lack.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace {
 
@@ -117,6 +121,9 @@ private:
     bool any_ = false; // some byte other than CR was read
 };
 
+TPlanCheck CheckPath(const QString &path, const TExpectedPlan &expected, QByteArray *now = nullptr);
+void RunBeforeReplaceHook();
+
 // A plan is saved into a file of its own beside it, which then replaces the plan in one step: whenever the
 // program stops, the plan is the old one or the new one, whole. The name marks the file as ours, so that
 // one left by a save that was cut short can be removed without risk to the user's own files.
@@ -201,7 +208,7 @@ QByteArray JoinPlanLines(const QList<QByteArray> &lines)
 // mode, owner and attributes go over to it first. Unbuffered, so that a short write (disk full, file size
 // limit) shows in write()'s count; the close is checked too, as on some file systems a late write error
 // shows only there.
-TStoreResult ReplaceContent(const TTarget &target, const QByteArray &content)
+TStoreResult ReplaceContent(const TTarget &target, const QByteArray &content, const TExpectedPlan &expected)
 {
     QFile file;
     const std::optional<QString> savePath = CreateSaveFile(target.path, target.existing.has_value(), file);
@@ -210,70 +217,185 @@ TStoreResult ReplaceContent(const TTarget &target, const QByteArray &content)
     bool written = file.write(content) == content.size()
         && (!target.existing || planfs::TakeOver(target.path, *target.existing, file)) && planfs::Sync(file);
     file.close();
-    written = written && file.error() == QFileDevice::NoError && planfs::Replace(*savePath, target.path);
-    if (!written) {
+    written = written && file.error() == QFileDevice::NoError;
+    // Writing and syncing may have taken seconds on a slow disk or share: a version that arrived meanwhile
+    // is found here, right before the replace. What remains is a moment no file system lets us close.
+    TStoreResult refused = TStoreResult::Stored;
+    if (written) {
+        RunBeforeReplaceHook();
+        const TPlanCheck check = CheckPath(target.path, expected);
+        if (check != TPlanCheck::AsExpected)
+            refused = check == TPlanCheck::Changed ? TStoreResult::ChangedElsewhere : TStoreResult::CannotOpen;
+    }
+    if (!written || refused != TStoreResult::Stored || !planfs::Replace(*savePath, target.path)) {
         QFile::remove(*savePath);
-        return TStoreResult::WriteFailed;
+        return written && refused != TStoreResult::Stored ? refused : TStoreResult::WriteFailed;
     }
     // After the rename the new name lives only in the folder's entry until the folder itself is on disk: a
     // power cut could otherwise bring back the old plan after the save reported success.
     if (!planfs::SyncFolder(QFileInfo(target.path).path()))
-        return TStoreResult::WriteFailed;
+        return TStoreResult::ReplacedNotSynced;
     RemoveUnfinishedSaves(target.path);
     return TStoreResult::Stored;
 }
 
-constexpr QCryptographicHash::Algorithm HashAlgorithm = QCryptographicHash::Sha256;
+// The content's hash, to tell whether a plan changed since it was read. Only the plan's own programs and
+// sync tools write the folder, and whoever may write there can change any plan anyway: no cryptographic
+// strength is needed, only a collision-free 128 bits at the speed of reading. XXH3 runs at memory speed,
+// where Qt 6.4's SHA-256 (its own portable code, without the CPU's SHA instructions) took longer than the
+// whole read and decode.
+class TContentHash {
+public:
+    TContentHash() { XXH3_128bits_reset(&state_); }
+    void Add(QByteArrayView bytes) { XXH3_128bits_update(&state_, bytes.data(), std::size_t(bytes.size())); }
+    QByteArray Result() const
+    {
+        XXH128_canonical_t canonical;
+        XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(&state_));
+        return QByteArray(reinterpret_cast<const char *>(canonical.digest), sizeof canonical.digest);
+    }
+
+private:
+    XXH3_state_t state_;
+};
+
+// What PlanFileHash gives for a file too large to be a plan: no hash of any content is this short.
+const QByteArray TooLargeHash = QByteArrayLiteral("too large");
+
+// The JIS level 1 kanji, the common ones every Japanese text is made of, by code point from U+4E00.
+constexpr char32_t KanjiFirst = 0x4E00, KanjiLast = 0x9FFF;
+using TKanjiSet = std::bitset<KanjiLast - KanjiFirst + 1>;
+
+const TKanjiSet &CommonKanji()
+{
+    static const TKanjiSet set = [] {
+        // Level 1 runs from 88 9F to 98 72 in CP932: decoding the codes gives its code points.
+        QByteArray codes;
+        for (int lead = 0x88; lead <= 0x98; ++lead) {
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                const int code = lead << 8 | trail;
+                if (trail == 0x7F || code < 0x889F || code > 0x9872)
+                    continue;
+                codes.append(char(lead)).append(char(trail));
+            }
+        }
+        TKanjiSet kanji;
+        for (const char32_t c : cp932::Decode(codes).toUcs4()) {
+            if (c >= KanjiFirst && c <= KanjiLast)
+                kanji.set(c - KanjiFirst);
+        }
+        return kanji;
+    }();
+    return set;
+}
+
+// How much a character counts for a reading being ordinary Japanese: kana, common kanji and full-width
+// punctuation for it, rare kanji, half-width katakana and other symbols against it.
+int Ordinariness(char32_t c)
+{
+    if ((c >= 0x3000 && c <= 0x30FF) || (c >= 0xFF01 && c <= 0xFF5E))
+        return 1;
+    if (c >= KanjiFirst && c <= KanjiLast)
+        return CommonKanji().test(c - KanjiFirst) ? 1 : -1;
+    return -1;
+}
+
+// The same for a CP932 pair (lead byte, trail byte).
+int Cp932Ordinariness(int code)
+{
+    const bool ordinary = (code >= 0x8140 && code <= 0x81FC) // punctuation
+        || (code >= 0x824F && code <= 0x82F1)                // full-width digits, letters, hiragana
+        || (code >= 0x8340 && code <= 0x8396)                // katakana
+        || (code >= 0x889F && code <= 0x9872);               // level 1 kanji
+    return ordinary ? 1 : -1;
+}
 
 // Follows the content block by block and decides its encoding at the end (see PlanEncoding): a plan is read
-// once, however large.
+// once, however large. Text that is no UTF-8 is known as soon as a byte shows it, which for a CP932 plan is
+// its first Japanese character; from there on a block costs nothing. Runs of ASCII are skipped eight bytes
+// at a time, as they read the same both ways.
 class TEncodingGuess {
 public:
     void Feed(QByteArrayView bytes)
     {
-        for (const char c : bytes) {
-            const auto b = static_cast<unsigned char>(c);
-            if (position_ < 3)
-                bom_ = bom_ && b == static_cast<unsigned char>("\xEF\xBB\xBF"[position_]);
-            ++position_;
-            if (!valid_) {
-                if (position_ >= 3)
-                    return;
-                continue;
+        if (!valid_)
+            return;
+        const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+        const auto *end = p + bytes.size();
+        for (; p < end && position_ < 3; ++p, ++position_) {
+            bom_ = bom_ && *p == static_cast<unsigned char>("\xEF\xBB\xBF"[position_]);
+            if (!FeedByte(*p))
+                return;
+        }
+        while (p < end) {
+            if (due_ == 0 && lead_ == 0) {
+                p = SkipAscii(p, end);
+                if (p == end)
+                    break;
             }
-            FeedUtf8(b);
+            if (!FeedByte(*p++))
+                return;
         }
     }
 
     TPlanEncoding Result() const
     {
-        const bool hasBom = bom_ && position_ >= 3;
-        return hasBom || (valid_ && due_ == 0 && wide_) ? TPlanEncoding::Utf8 : TPlanEncoding::Cp932;
+        if (bom_ && position_ >= 3)
+            return TPlanEncoding::Utf8;
+        if (!valid_ || due_ != 0 || !wide_)
+            return TPlanEncoding::Cp932;
+        const bool cp932Reads = cp932Valid_ && lead_ == 0;
+        return cp932Reads && cp932Score_ > utf8Score_ ? TPlanEncoding::Cp932 : TPlanEncoding::Utf8;
     }
 
 private:
+    static const unsigned char *SkipAscii(const unsigned char *p, const unsigned char *end)
+    {
+        while (end - p >= 8) {
+            quint64 eight;
+            std::memcpy(&eight, p, 8);
+            if (eight & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        while (p < end && *p < 0x80)
+            ++p;
+        return p;
+    }
+
+    // Returns false once the content is no UTF-8.
+    bool FeedByte(unsigned char b)
+    {
+        FeedCp932(b);
+        if (!FeedUtf8(b))
+            valid_ = false;
+        return valid_;
+    }
+
     // UTF-8 as Unicode defines it: no overlong forms, no surrogates, nothing above U+10FFFF.
-    void FeedUtf8(unsigned char b)
+    bool FeedUtf8(unsigned char b)
     {
         if (due_ > 0) {
-            if (b < low_ || b > high_) {
-                valid_ = false;
-                return;
-            }
-            --due_;
+            if (b < low_ || b > high_)
+                return false;
             low_ = 0x80;
             high_ = 0xBF;
-            return;
+            code_ = code_ << 6 | (b & 0x3F);
+            if (--due_ == 0)
+                utf8Score_ += Ordinariness(code_);
+            return true;
         }
         if (b < 0x80)
-            return;
+            return true;
         if (b >= 0xC2 && b <= 0xDF) {
             due_ = 1;
-            return;
+            code_ = b & 0x1F;
+            return true;
         }
         if (b >= 0xE0 && b <= 0xF4) {
             wide_ = true;
             due_ = b >= 0xF0 ? 3 : 2;
+            code_ = b & (b >= 0xF0 ? 0x07 : 0x0F);
             if (b == 0xE0)
                 low_ = 0xA0;
             else if (b == 0xED)
@@ -282,19 +404,99 @@ private:
                 low_ = 0x90;
             else if (b == 0xF4)
                 high_ = 0x8F;
-            return;
+            return true;
         }
-        valid_ = false;
+        return false;
     }
 
-    qint64 position_ = 0;
+    // The same bytes as CP932, scored only as long as they are valid CP932.
+    void FeedCp932(unsigned char b)
+    {
+        if (lead_ != 0) {
+            if (b < 0x40 || b == 0x7F || b > 0xFC)
+                cp932Valid_ = false;
+            else
+                cp932Score_ += Cp932Ordinariness(lead_ << 8 | b);
+            lead_ = 0;
+            return;
+        }
+        if (b < 0x80)
+            return;
+        if (b >= 0xA1 && b <= 0xDF)
+            --cp932Score_; // half-width katakana
+        else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))
+            lead_ = b;
+        else
+            cp932Valid_ = false;
+    }
+
+    qint64 position_ = 0;      // counted up to 3, for the byte order mark
     bool bom_ = true;          // the bytes so far are the start of a byte order mark
     bool valid_ = true;        // the bytes so far are valid UTF-8
     bool wide_ = false;        // a character of three or more bytes was seen
     int due_ = 0;              // continuation bytes the current character still needs
     unsigned char low_ = 0x80; // the range of its next continuation byte
     unsigned char high_ = 0xBF;
+    char32_t code_ = 0;     // the current character's bits so far
+    qint64 utf8Score_ = 0;  // how ordinary the text reads as UTF-8 ...
+    qint64 cp932Score_ = 0; // ... and as CP932
+    bool cp932Valid_ = true;
+    int lead_ = 0; // a CP932 lead byte waiting for its trail byte
 };
+
+// The hash of an open file's content read from its start, TooLargeHash when it is too large to be a plan,
+// nullopt when it could not be read.
+std::optional<QByteArray> HashOfOpenFile(QFile &file, qint64 size)
+{
+    if (size > PlanSizeLimit)
+        return TooLargeHash;
+    TContentHash hash;
+    QByteArray block(BlockSize, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 got = file.read(block.data(), BlockSize);
+        if (got < 0)
+            return std::nullopt;
+        total += got;
+        if (total > PlanSizeLimit)
+            return TooLargeHash;
+        if (got == 0)
+            return hash.Result();
+        hash.Add(QByteArrayView(block.constData(), got));
+    }
+}
+
+TPlanCheck CheckPath(const QString &path, const TExpectedPlan &expected, QByteArray *now)
+{
+    if (!expected)
+        return TPlanCheck::AsExpected;
+    QFile file;
+    const planfs::TOpenResult open = planfs::OpenExisting(path, QIODevice::ReadOnly, file);
+    if (open.opened == planfs::TOpened::Missing)
+        return TPlanCheck::AsExpected; // nothing to lose
+    if (open.opened != planfs::TOpened::Opened)
+        return TPlanCheck::Unreadable;
+    const std::optional<QByteArray> hash = HashOfOpenFile(file, open.status.size);
+    if (!hash)
+        return TPlanCheck::Unreadable;
+    if (*hash == TContentHash().Result() || *hash == *expected)
+        return TPlanCheck::AsExpected; // the same, or emptied: nothing to lose either
+    if (now)
+        *now = *hash;
+    return TPlanCheck::Changed;
+}
+
+std::function<void()> &BeforeReplaceHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void RunBeforeReplaceHook()
+{
+    if (BeforeReplaceHook())
+        BeforeReplaceHook()();
+}
 
 // Splits a plan name into what sync tools keep in front of their mark and the extension they keep after it.
 std::pair<QString, QString> SplitExtension(const QString &name)
@@ -338,18 +540,22 @@ TPlanRead ReadPlan(QByteArrayView name, const std::function<void(QByteArrayView 
     const std::optional<QString> path = BareName(name);
     if (!path)
         return {};
-    // Read and write, as a plan being read is one the user may save again. A missing file is created
-    // empty, but never through a dangling link under the name.
+    // Read and write, as a plan being read is one the user may save again. A dangling link under the name
+    // is no missing plan: a save could not create it either.
     QFile file;
-    planfs::TOpenResult open = planfs::OpenExisting(*path, QIODevice::ReadWrite, file);
-    if (open.opened == planfs::TOpened::Missing)
-        open = planfs::CreateNew(*path, QIODevice::ReadWrite, false, file);
+    const planfs::TOpenResult open = planfs::OpenExisting(*path, QIODevice::ReadWrite, file);
+    if (open.opened == planfs::TOpened::Missing && planfs::ExamineEntry(*path).type == planfs::TType::Missing) {
+        TPlanRead missing;
+        missing.result = TLoadResult::Empty;
+        missing.missing = true;
+        return missing;
+    }
     if (open.opened != planfs::TOpened::Opened || open.status.readOnly || open.status.size > PlanSizeLimit)
         return {};
 
     TLineReader reader(onLine);
     TEncodingGuess encoding;
-    QCryptographicHash hash(HashAlgorithm);
+    TContentHash hash;
     QByteArray block(BlockSize, Qt::Uninitialized);
     qint64 total = 0;
     bool inContent = true;
@@ -364,7 +570,7 @@ TPlanRead ReadPlan(QByteArrayView name, const std::function<void(QByteArrayView 
         if (got == 0)
             break;
         const QByteArrayView bytes(block.constData(), got);
-        hash.addData(bytes);
+        hash.Add(bytes);
         // After a SUB the bytes are no content, but they are the file's: a change there is a change too.
         if (inContent) {
             const qsizetype sub = bytes.indexOf('\x1A');
@@ -372,7 +578,7 @@ TPlanRead ReadPlan(QByteArrayView name, const std::function<void(QByteArrayView 
             inContent = reader.Feed(bytes);
         }
     }
-    return {reader.Finish(), encoding.Result(), hash.result()};
+    return {reader.Finish(), encoding.Result(), hash.Result()};
 }
 
 TLoadResult LoadPlanLines(QByteArrayView name, const std::function<void(QByteArrayView line)> &onLine)
@@ -405,27 +611,25 @@ std::optional<QByteArray> PlanFileHash(QByteArrayView name)
     const planfs::TOpenResult open = planfs::OpenExisting(*path, QIODevice::ReadOnly, file);
     if (open.opened != planfs::TOpened::Opened)
         return std::nullopt;
-    if (open.status.size > PlanSizeLimit)
-        return QByteArray("too large");
-    QCryptographicHash hash(HashAlgorithm);
-    QByteArray block(BlockSize, Qt::Uninitialized);
-    qint64 total = 0;
-    for (;;) {
-        const qint64 got = file.read(block.data(), BlockSize);
-        if (got < 0)
-            return std::nullopt;
-        total += got;
-        if (total > PlanSizeLimit)
-            return QByteArray("too large");
-        if (got == 0)
-            return hash.result();
-        hash.addData(QByteArrayView(block.constData(), got));
-    }
+    return HashOfOpenFile(file, open.status.size);
 }
 
 QByteArray PlanLinesHash(const QList<QByteArray> &lines)
 {
-    return QCryptographicHash::hash(JoinPlanLines(lines), HashAlgorithm);
+    TContentHash hash;
+    hash.Add(JoinPlanLines(lines));
+    return hash.Result();
+}
+
+TPlanCheck CheckPlan(QByteArrayView name, const TExpectedPlan &expected, QByteArray *now)
+{
+    const std::optional<QString> path = BareName(name);
+    return path ? CheckPath(*path, expected, now) : TPlanCheck::Unreadable;
+}
+
+void SetBeforeReplaceHook(std::function<void()> hook)
+{
+    BeforeReplaceHook() = std::move(hook);
 }
 
 bool IsConflictCopy(const QString &fileName, const QString &planName)
@@ -460,7 +664,7 @@ QStringList ConflictCopies(QByteArrayView planName)
     return copies;
 }
 
-TStoreResult StorePlanLines(QByteArrayView name, const QList<QByteArray> &lines)
+TStoreResult StorePlanLines(QByteArrayView name, const QList<QByteArray> &lines, const TExpectedPlan &expected)
 {
     const std::optional<QString> path = BareName(name);
     if (!path)
@@ -471,17 +675,31 @@ TStoreResult StorePlanLines(QByteArrayView name, const QList<QByteArray> &lines)
     // A file this user may not write is not replaced either, though the folder would allow the rename.
     if (target->existing && (target->existing->readOnly || !planfs::MayWrite(target->path)))
         return TStoreResult::CannotOpen;
-    return ReplaceContent(*target, JoinPlanLines(lines));
+    return ReplaceContent(*target, JoinPlanLines(lines), expected);
 }
 
 bool RemovePlanFile(QByteArrayView name)
 {
+    return RemovePlanFile(name, std::nullopt) == TRemoveResult::Removed;
+}
+
+TRemoveResult RemovePlanFile(QByteArrayView name, const TExpectedPlan &expected)
+{
     const std::optional<QString> path = BareName(name);
     if (!path)
-        return false;
+        return TRemoveResult::Failed;
     // Only a plan is removed: not a folder, a FIFO or a device under its name, nor a dangling link.
     const planfs::TStatus status = planfs::ExamineTarget(*path);
     if (status.type != planfs::TType::Regular || status.readOnly)
-        return false;
-    return QFile::remove(*path);
+        return TRemoveResult::Failed;
+    RunBeforeReplaceHook();
+    switch (CheckPath(*path, expected)) {
+    case TPlanCheck::AsExpected:
+        break;
+    case TPlanCheck::Changed:
+        return TRemoveResult::ChangedElsewhere;
+    case TPlanCheck::Unreadable:
+        return TRemoveResult::Failed;
+    }
+    return QFile::remove(*path) ? TRemoveResult::Removed : TRemoveResult::Failed;
 }

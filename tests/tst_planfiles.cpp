@@ -135,17 +135,25 @@ private slots:
         QCOMPARE(TScratchDir::Read("20030404.txt"), bytes);
     }
 
-    void loadOfMissingFileCreatesItEmpty()
+    // A missing plan reads as empty and stays missing: an empty file would travel through a shared folder and
+    // win over the plan another machine wrote meanwhile.
+    void loadOfMissingFileCreatesNothing()
     {
         TScratchDir dir;
         QVERIFY(!PlanHasText("20030404.txt"));
-        QCOMPARE(dir.Entries(), QStringList{}); // the probe never creates a file
         TLines got;
         QCOMPARE(LoadPlanLines("20030404.txt", got), TLoadResult::Empty);
-        QCOMPARE(dir.Entries(), QStringList{"20030404.txt"});
-        QCOMPARE(QFileInfo("20030404.txt").size(), 0);
-        QVERIFY(QFileInfo("20030404.txt").isWritable());
+        QCOMPARE(got, TLines{});
+        const TPlanRead read = ReadPlan("20030404.txt", [](QByteArrayView) { QFAIL("no line expected"); });
+        QCOMPARE(read.result, TLoadResult::Empty);
+        QVERIFY(read.missing);
+        QCOMPARE(read.hash, QByteArray());
+        QCOMPARE(dir.Entries(), QStringList{});
         QVERIFY(!PlanHasText("20030404.txt"));
+
+        // An empty file that is there is no missing one.
+        TScratchDir::Write("20030405.txt", "");
+        QVERIFY(!ReadPlan("20030405.txt", [](QByteArrayView) {}).missing);
     }
 
     void probe()
@@ -641,6 +649,15 @@ private slots:
         QTest::newRow("after a SUB nothing counts") << kaigi + "\x1A\x89\xEF" << Utf8 << "会議";
         QTest::newRow("CR and NUL keep their rules") << QByteArray("\xE4\xBC\x9A\0x\r\n\xE8\xAD\xB0", 10) << Utf8
                                                       << "会\n議";
+        // Both readings valid: the one that reads as ordinary Japanese wins.
+        QTest::newRow("CP932 rare kanji and katakana, valid as UTF-8") << QByteArray("\xE9\x82\x83\x41") << Sjis
+                                                                     << "驍ア";
+        QTest::newRow("UTF-8 hiragana") << QByteArray("\xE3\x81\x82\xE3\x81\x97\xE3\x81\x9F") << Utf8
+                                        << "あした";
+        QTest::newRow("UTF-8 Japanese around one such sequence")
+            << "\xE9\x82\x83\x41\r\n" + kaigi << Utf8 << "邃A\n会議";
+        QTest::newRow("UTF-8 half-width katakana")
+            << QByteArray("\xEF\xBD\xB1\xEF\xBD\xB2\xEF\xBD\xB3") << Utf8 << "ｱｲｳ";
         // clang-format on
         const QByteArray big(64 * 1024 - 1, 'a');
         QTest::newRow("character across two read blocks") << big + kaigi << Utf8 << QString(big) + "会議";
@@ -670,7 +687,8 @@ private slots:
         TScratchDir dir;
         const QByteArray bytes = "a\r\nb\x1A"
                                  "after";
-        const QByteArray sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        // XXH3's 128-bit hash in its canonical byte order, as `xxhsum -H2` prints it.
+        const QByteArray sha = QByteArray::fromHex("b936828743ec9875a728e8a722445456");
         TScratchDir::Write("20030404.txt", bytes);
         TLines got;
         const TPlanRead read =
@@ -688,20 +706,95 @@ private slots:
         // What a save would leave on disk hashes as those bytes, worked out here from the bytes themselves.
         QCOMPARE(StorePlanLines("20030405.txt", {"x", "y"}), TStoreResult::Stored);
         QCOMPARE(TScratchDir::Read("20030405.txt"), QByteArray("x\r\ny"));
-        const QByteArray stored =
-            QCryptographicHash::hash(TScratchDir::Read("20030405.txt"), QCryptographicHash::Sha256);
+        const QByteArray stored = QByteArray::fromHex("d1eef55ed8c485341ab50dfbce19c73a");
         QCOMPARE(PlanFileHash("20030405.txt"), std::optional<QByteArray>(stored));
         QCOMPARE(ReadPlan("20030405.txt", [](QByteArrayView) {}).hash, stored);
         QCOMPARE(PlanLinesHash({"x", "y"}), stored);
 
-        // Hashing never creates; a read that creates hashes the empty file it made.
+        // Neither hashing nor reading creates a file; an empty one hashes as no bytes.
         QCOMPARE(PlanFileHash("20030406.txt"), std::nullopt);
         QCOMPARE(PlanFileHash("../20030406.txt"), std::nullopt);
+        QCOMPARE(ReadPlan("20030406.txt", [](QByteArrayView) {}).hash, QByteArray());
         QVERIFY(!QFile::exists("20030406.txt"));
-        const TPlanRead created = ReadPlan("20030406.txt", [](QByteArrayView) {});
-        QCOMPARE(created.result, TLoadResult::Empty);
-        QCOMPARE(created.hash, QCryptographicHash::hash({}, QCryptographicHash::Sha256));
+        TScratchDir::Write("20030406.txt", "");
+        QCOMPARE(ReadPlan("20030406.txt", [](QByteArrayView) {}).hash,
+                 QByteArray::fromHex("99aa06d3014798d86001c324468d497f"));
         QCOMPARE(ReadPlan("../x.txt", [](QByteArrayView) {}).hash, QByteArray());
+    }
+
+    // A save or a delete given what its caller last saw compares the plan once more right before it replaces
+    // or removes it: another program writes the plan just then, through the hook, after the new text is on
+    // disk. A version that arrived is kept whole; a missing or emptied file holds nothing to lose.
+    void compareRightBeforeReplacing_data()
+    {
+        QTest::addColumn<bool>("remove");          // else a save of the line "mine"
+        QTest::addColumn<QByteArray>("before");    // "<missing>": no file
+        QTest::addColumn<QString>("seen");         // "never" (no check), "no file", or the content seen
+        QTest::addColumn<QByteArray>("elsewhere"); // written by the hook; "<none>": nothing, "<remove>"
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QByteArray>("after");
+        // clang-format off
+        QTest::newRow("save: nothing arrives") << false << QByteArray("old") << "old" << QByteArray("<none>")
+                                               << false << QByteArray("mine");
+        QTest::newRow("save: a version arrives") << false << QByteArray("old") << "old" << QByteArray("new")
+                                                 << true << QByteArray("new");
+        QTest::newRow("save: a plan arrives where none was") << false << QByteArray("<missing>") << "no file"
+                                                             << QByteArray("new") << true << QByteArray("new");
+        QTest::newRow("save: never looked at") << false << QByteArray("old") << "never" << QByteArray("new")
+                                               << false << QByteArray("mine");
+        QTest::newRow("save: emptied meanwhile") << false << QByteArray("old") << "old" << QByteArray("")
+                                                 << false << QByteArray("mine");
+        QTest::newRow("save: removed meanwhile") << false << QByteArray("old") << "old" << QByteArray("<remove>")
+                                                 << false << QByteArray("mine");
+        QTest::newRow("delete: nothing arrives") << true << QByteArray("old") << "old" << QByteArray("<none>")
+                                                 << false << QByteArray("<missing>");
+        QTest::newRow("delete: a version arrives") << true << QByteArray("old") << "old" << QByteArray("new")
+                                                   << true << QByteArray("new");
+        QTest::newRow("delete: never looked at") << true << QByteArray("old") << "never" << QByteArray("new")
+                                                 << false << QByteArray("<missing>");
+        // clang-format on
+    }
+    void compareRightBeforeReplacing()
+    {
+        QFETCH(bool, remove);
+        QFETCH(QByteArray, before);
+        QFETCH(QString, seen);
+        QFETCH(QByteArray, elsewhere);
+        QFETCH(bool, refused);
+        TScratchDir dir;
+        if (before != "<missing>")
+            TScratchDir::Write("20030405.txt", before);
+        TExpectedPlan expected;
+        if (seen == "no file")
+            expected = QByteArray();
+        else if (seen != "never")
+            expected = PlanLinesHash({seen.toUtf8()});
+        int runs = 0;
+        SetBeforeReplaceHook([&] {
+            ++runs;
+            // The new text is complete beside the plan by now.
+            QCOMPARE(dir.Entries().size(), remove || before == "<missing>" ? 1 : 2);
+            if (elsewhere == "<remove>")
+                QFile::remove("20030405.txt");
+            else if (elsewhere != "<none>")
+                TScratchDir::Write("20030405.txt", elsewhere);
+        });
+        if (remove) {
+            QCOMPARE(RemovePlanFile("20030405.txt", expected),
+                     refused ? TRemoveResult::ChangedElsewhere : TRemoveResult::Removed);
+        } else {
+            QCOMPARE(StorePlanLines("20030405.txt", {"mine"}, expected),
+                     refused ? TStoreResult::ChangedElsewhere : TStoreResult::Stored);
+        }
+        SetBeforeReplaceHook(nullptr);
+        QCOMPARE(runs, 1);
+        QTEST(TScratchDir::Read("20030405.txt"), "after");
+        // Nothing is left beside the plan.
+        QCOMPARE(dir.Entries(),
+                 TScratchDir::Read("20030405.txt") == "<missing>" ? QStringList{} : QStringList{"20030405.txt"});
+        // The window's own check gives the same answer.
+        if (refused)
+            QCOMPARE(CheckPlan("20030405.txt", expected), TPlanCheck::Changed);
     }
 
     // Which names are another version of which day, as Syncthing, Nextcloud and Dropbox name them.

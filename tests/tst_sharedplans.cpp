@@ -18,11 +18,12 @@ const QDate Apr4(2003, 4, 4); // the strip shows 4 to 10 April 2003
 constexpr int April = 3;      // the month choice's index of "04"
 constexpr int Timeout = 5000; // for what the folder's notifications bring, in ms
 
-const QString SaveText = "この日の予定はほかの場所で変更されています。\n"
+// The questions name the day they are about: the target of a Save may be a day the inputs no longer show.
+const QString SaveText = "2003年4月5日の予定はほかの場所で変更されています。\n"
                          "「両方残す」: 保存せず、ほかの場所の予定を編集欄の末尾に加えます。\n"
                          "「上書き保存」: ほかの場所の変更を消して保存します。";
 const QStringList SaveButtons{"両方残す", "上書き保存"};
-const QString DeleteText = "この日の予定はほかの場所で変更されています。\n"
+const QString DeleteText = "2003年4月5日の予定はほかの場所で変更されています。\n"
                            "「削除しない」: 削除せず、ほかの場所の予定を編集欄の末尾に加えます。\n"
                            "「削除」: ほかの場所の変更ごと削除します。";
 const QStringList DeleteButtons{"削除しない", "削除"};
@@ -114,6 +115,45 @@ struct TChangeCase {
     QString editorAfter{};
 };
 
+// A user's way through the days, with another program's writes in between, one step a word group:
+// "view DD" (View of April DD), "pick K" (strip column K), "inputs DD", "type TEXT", "save", "delete",
+// "elsewhere NAME TEXT" (another machine's version of the file).
+void Act(TFormFixture &f, const QString &step)
+{
+    const QStringList words = step.split(u' ');
+    const QString rest = words.mid(1).join(u' ');
+    if (words[0] == "view") {
+        f.SetInputs("2003", April, rest);
+        f.Click(f.form->ButtonView);
+    } else if (words[0] == "pick") {
+        f.PickColumn(rest.toInt());
+    } else if (words[0] == "inputs") {
+        f.SetInputs("2003", April, rest);
+    } else if (words[0] == "type") {
+        f.form->RichEdit1->setPlainText(rest);
+    } else if (words[0] == "save") {
+        f.Click(f.form->ButtonRefresh);
+    } else if (words[0] == "delete") {
+        f.Click(f.form->ButtonDel);
+    } else if (words[0] == "elsewhere") {
+        WriteElsewhere(words[1], words.mid(2).join(u' ').toUtf8());
+    } else {
+        QFAIL(qPrintable("unknown step " + step));
+    }
+}
+
+// The texts of the questions asked so far, up to their first line's "の予定", and forgets all dialogs.
+QStringList TakeQuestionDays(TFormFixture &f)
+{
+    QStringList days;
+    for (const ui::TShownDialog &d : f.dialogs) {
+        if (d.kind == ui::TShownDialog::TKind::Question)
+            days.append(d.text.left(d.text.indexOf(QStringLiteral("の予定"))));
+    }
+    f.dialogs.clear();
+    return days;
+}
+
 struct TConflictCase {
     const char *why = "";
     TFiles before{};
@@ -132,7 +172,11 @@ class TestSharedPlans : public QObject {
 
 private slots:
     void initTestCase() { SetUpApplication(); }
-    void cleanup() { ui::SetQuestionAnswer(nullptr); }
+    void cleanup()
+    {
+        ui::SetQuestionAnswer(nullptr);
+        SetBeforeReplaceHook(nullptr);
+    }
 
     // Another program adds, replaces, empties and removes plans; the marks follow without a click.
     void marksFollowTheFolder_data()
@@ -555,6 +599,121 @@ private slots:
 
     // Viewing or picking a day names the versions a sync tool set aside for it, in one message after the
     // load's own, and leaves them as they are.
+    // The window remembers every plan it read, wrote or found missing, whatever days came in between: a Save
+    // or Delete asks whenever the file holds something other than what the window last saw of it. Looking at
+    // a day without a plan writes nothing.
+    void everyPlanSeenIsRemembered_data()
+    {
+        QTest::addColumn<TFiles>("before");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("asked"); // the days the questions named
+        QTest::addColumn<TFiles>("after");
+        QTest::addColumn<QString>("editor");
+        const TFiles five{{"20030405.txt", "old"}};
+        const TFiles fiveSix{{"20030405.txt", "old"}, {"20030406.txt", "six"}};
+        // clang-format off
+        QTest::newRow("View, View of another day, back, Save")
+            << fiveSix << QStringList{"view 05", "elsewhere 20030405.txt new", "view 06", "inputs 05", "type mine", "save"}
+            << QStringList{"2003年4月5日"} << TFiles{{"20030405.txt", "new"}, {"20030406.txt", "six"}} << "mine\nnew";
+        QTest::newRow("View, picks of other days, Delete")
+            << fiveSix << QStringList{"view 05", "pick 3", "pick 4", "elsewhere 20030405.txt new", "inputs 05", "delete"}
+            << QStringList{"2003年4月5日"} << TFiles{{"20030405.txt", "new"}, {"20030406.txt", "six"}} << "new";
+        QTest::newRow("View of a day without a plan, a pick, a plan arrives, Save to the pending day")
+            << TFiles{} << QStringList{"view 05", "pick 3", "elsewhere 20030405.txt new", "type mine", "save"}
+            << QStringList{"2003年4月5日"} << TFiles{{"20030405.txt", "new"}} << "mine\nnew";
+        QTest::newRow("a pick of a day without a plan, another pick, a plan arrives, Save")
+            << TFiles{} << QStringList{"pick 2", "pick 5", "elsewhere 20030405.txt new", "inputs 05", "type mine",
+                                       "save"}
+            << QStringList{"2003年4月5日"} << TFiles{{"20030405.txt", "new"}} << "mine\nnew";
+        QTest::newRow("Save, Save of another day, a change, Save again")
+            << five << QStringList{"inputs 05", "type a", "save", "inputs 06", "type b", "save",
+                                   "elsewhere 20030405.txt new", "inputs 05", "type mine", "save"}
+            << QStringList{"2003年4月5日"} << TFiles{{"20030405.txt", "new"}, {"20030406.txt", "b"}} << "mine\nnew";
+        QTest::newRow("Delete, a pick of another day, written again elsewhere, Save")
+            << five << QStringList{"inputs 05", "delete", "pick 3", "elsewhere 20030405.txt new", "inputs 05",
+                                   "type mine", "save"}
+            << QStringList{"2003年4月5日"} << TFiles{{"20030405.txt", "new"}} << "mine\nnew";
+        QTest::newRow("Views of days without a plan write nothing")
+            << TFiles{} << QStringList{"view 05", "pick 3", "view 07", "pick 1"} << QStringList{} << TFiles{} << "";
+        QTest::newRow("a day never looked at is saved over without a question")
+            << fiveSix << QStringList{"view 06", "elsewhere 20030405.txt new", "inputs 05", "type mine", "save"}
+            << QStringList{} << TFiles{{"20030405.txt", "mine"}, {"20030406.txt", "six"}} << "";
+        QTest::newRow("after a merge, the merged text is saved without a question")
+            << fiveSix << QStringList{"view 05", "view 06", "elsewhere 20030405.txt new", "inputs 05", "type mine",
+                                      "save", "save"}
+            << QStringList{"2003年4月5日"} << TFiles{{"20030405.txt", "mine\r\nnew"}, {"20030406.txt", "six"}} << "";
+        // clang-format on
+    }
+    void everyPlanSeenIsRemembered()
+    {
+        QFETCH(TFiles, before);
+        QFETCH(QStringList, steps);
+        TFormFixture f(Apr4, before);
+        for (const QString &step : steps)
+            Act(f, step);
+        QTEST(TakeQuestionDays(f), "asked");
+        QTEST(TFormFixture::Files(), "after");
+        QTEST(f.form->RichEdit1->toPlainText(), "editor");
+    }
+
+    // A version that arrives after the check, while the new text is written (seconds on a slow share), is
+    // found right before the replace and asked about as one that arrived before.
+    void aVersionArrivingWhileWritingIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("remove"); // else Save
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QByteArray>("fileAfter");
+        QTest::addColumn<QString>("editorAfter");
+        const int Keep = int(ui::TChoice::Safe);
+        const int GoOn = int(ui::TChoice::Risky);
+        QTest::newRow("Save, keep both") << false << Keep << QByteArray("new") << "mine\nnew";
+        QTest::newRow("Save, overwrite") << false << GoOn << QByteArray("mine") << "";
+        QTest::newRow("Delete, keep it") << true << Keep << QByteArray("new") << "mine\nnew";
+        QTest::newRow("Delete, delete") << true << GoOn << QByteArray("<missing>") << "";
+    }
+    void aVersionArrivingWhileWritingIsAskedAbout()
+    {
+        QFETCH(bool, remove);
+        QFETCH(int, answer);
+        TFormFixture f(Apr4, {{"20030405.txt", "old"}});
+        Act(f, "view 05");
+        Act(f, "type mine");
+        int writes = 0;
+        SetBeforeReplaceHook([&writes] {
+            if (writes++ == 0)
+                TScratchDir::Write("20030405.txt", "new");
+        });
+        ui::SetQuestionAnswer([answer](const ui::TShownDialog &) { return ui::TChoice(answer); });
+        f.Click(remove ? f.form->ButtonDel : f.form->ButtonRefresh);
+        SetBeforeReplaceHook(nullptr);
+        QCOMPARE(TakeQuestionDays(f), QStringList{"2003年4月5日"});
+        QTEST(TScratchDir::Read("20030405.txt"), "fileAfter");
+        QTEST(f.form->RichEdit1->toPlainText(), "editorAfter");
+    }
+
+    // The question names the day it is about, also when Save goes to a pending day the inputs no longer
+    // show, and a day the inputs name but no date is.
+    void theQuestionNamesTheDay_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("day");
+        QTest::newRow("the inputs' day") << QStringList{"view 05", "elsewhere 20030405.txt new", "type mine", "save"}
+                                         << "2003年4月5日";
+        QTest::newRow("a pending day the inputs no longer show")
+            << QStringList{"view 09", "inputs 06", "elsewhere 20030409.txt new", "type mine", "save"} << "2003年4月9日";
+        QTest::newRow("a day that is no date")
+            << QStringList{"view 32", "elsewhere 20030432.txt new", "type mine", "save"} << "「20030432.txt」";
+    }
+    void theQuestionNamesTheDay()
+    {
+        QFETCH(QStringList, steps);
+        TFormFixture f(Apr4, {{"20030405.txt", "old"}});
+        for (const QString &step : steps)
+            Act(f, step);
+        QFETCH(QString, day);
+        QCOMPARE(TakeQuestionDays(f), QStringList{day});
+    }
+
     void conflictCopiesArePointedOut_data()
     {
         QTest::addColumn<TConflictCase>("c");

@@ -59,11 +59,16 @@ void TLineBatch::AppendTo(QPlainTextEdit *editor, TPlanEncoding encoding) const
 {
     if (!any_)
         return;
-    const QString text = DecodePlanText(bytes_, encoding);
+    const QString text = Text(encoding);
     if (editor->document()->isEmpty())
         editor->setPlainText(text);
     else
         editor->appendPlainText(text);
+}
+
+QString TLineBatch::Text(TPlanEncoding encoding) const
+{
+    return DecodePlanText(bytes_, encoding);
 }
 
 // Row 0 is the grid's fixed header row: Qt's horizontal header plays it, so it can be neither selected

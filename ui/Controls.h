@@ -39,6 +39,8 @@ class TLineBatch {
 public:
     std::function<void(QByteArrayView)> Collector();
     void AppendTo(QPlainTextEdit *editor, TPlanEncoding encoding = TPlanEncoding::Cp932) const;
+    // The lines as the editor would get them, joined by LF.
+    QString Text(TPlanEncoding encoding) const;
 
 private:
     QByteArray bytes_;

@@ -6,9 +6,13 @@
 #include "Theme.h"
 #include "TrayIcon.h"
 
+#include "Cp932.h"
+
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QHeaderView>
+#include <QRegularExpression>
 
 // The texts of a question about a plan changed elsewhere.
 struct TChangedElsewhere {
@@ -29,11 +33,12 @@ constexpr int RecheckMs = 60 * 1000;
 // would not do: monotonic timers stand still while the machine sleeps.
 constexpr int DateCheckMs = 5 * 1000;
 
-const TChangedElsewhere SaveQuestion{"この日の予定はほかの場所で変更されています。\n"
+// %1: the day, as PlanDay names it; the target of a Save may be a pending day the inputs no longer show.
+const TChangedElsewhere SaveQuestion{"%1の予定はほかの場所で変更されています。\n"
                                      "「両方残す」: 保存せず、ほかの場所の予定を編集欄の末尾に加えます。\n"
                                      "「上書き保存」: ほかの場所の変更を消して保存します。",
                                      "両方残す", "上書き保存"};
-const TChangedElsewhere DeleteQuestion{"この日の予定はほかの場所で変更されています。\n"
+const TChangedElsewhere DeleteQuestion{"%1の予定はほかの場所で変更されています。\n"
                                        "「削除しない」: 削除せず、ほかの場所の予定を編集欄の末尾に加えます。\n"
                                        "「削除」: ほかの場所の変更ごと削除します。",
                                        "削除しない", "削除"};
@@ -58,6 +63,29 @@ QString DayLabel(QDate date)
 QString TwoDigits(int n)
 {
     return QString::number(n).rightJustified(2, u'0');
+}
+
+// The day a plan file is for, as a question names it (2003年5月1日), or the file's name in brackets when it
+// names no date (the day input allows 32).
+QString PlanDay(const QByteArray &name)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,})([0-9]{2})([0-9]{2})\\.txt$"));
+    const QString text = cp932::Decode(name);
+    const QRegularExpressionMatch match = form.match(text);
+    const QDate date = match.hasMatch()
+        ? QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt())
+        : QDate();
+    if (!date.isValid())
+        return u'「' + text + u'」';
+    return QStringLiteral("%1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+// The name a sync tool would give a conflict copy of the plan made at that time, with PLANNER where the
+// tool puts its device's id: 20030501.sync-conflict-20030501-120000-PLANNER.txt.
+QByteArray ConflictCopyName(const QByteArray &planName, const QDateTime &time)
+{
+    const QByteArray base = planName.endsWith(".txt") ? planName.chopped(4) : planName;
+    return base + ".sync-conflict-" + time.toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1() + "-PLANNER.txt";
 }
 
 // The only form of day text from which View can name a file: two bytes, not "00".
@@ -419,16 +447,15 @@ void TForm1::RefreshStripMark(const QByteArray &name)
         ui::SetCell(SGToDo, *column, 1, PlanHasText(name) ? Mark : QString());
 }
 
-// Adds the plan's lines to the editor; without any, says why and leaves the editor empty.
+// Adds the plan's lines to the editor; without any, says why and leaves the editor empty. A day without a
+// plan stays without a file: an empty one would travel to the other machines of a shared folder and win
+// over a plan written there meanwhile.
 TLoadResult TForm1::ShowPlan(const QByteArray &name)
 {
     ui::TLineBatch lines;
     const TPlanRead read = ReadPlan(name, lines.Collector());
+    RememberRead(name, read);
     const TLoadResult result = read.result;
-    if (result == TLoadResult::CannotOpen)
-        seen_.reset();
-    else
-        seen_ = TSeenPlan{name, read.hash};
     switch (result) {
     case TLoadResult::CannotOpen:
         ui::ShowMessage("開けません");
@@ -446,6 +473,18 @@ TLoadResult TForm1::ShowPlan(const QByteArray &name)
     return result;
 }
 
+// A file that could not be read (too large, not the user's to write) is still one the window looked at:
+// a later Save over it asks once its content is other than it was then.
+void TForm1::RememberRead(const QByteArray &name, const TPlanRead &read)
+{
+    if (read.missing)
+        seen_.SawNoFile(name);
+    else if (read.result != TLoadResult::CannotOpen)
+        seen_.SawContent(name, read.hash);
+    else if (const std::optional<QByteArray> now = PlanFileHash(name))
+        seen_.SawContent(name, *now);
+}
+
 // Without this, the version a sync tool set aside would silently drop out of view.
 void TForm1::ShowConflictCopies(const QByteArray &name)
 {
@@ -454,31 +493,74 @@ void TForm1::ShowConflictCopies(const QByteArray &name)
         ui::ShowMessage(QStringLiteral("この日の予定には、同期ツールが残した別の版があります:\n") + copies.join(u'\n'));
 }
 
-// Whether the plan file changed since this window last read or wrote it and the user keeps that change:
-// then nothing is written or removed, its lines are added below the editor's text, as View adds a plan,
-// and this version counts as seen, so that the next Save of the merged text goes through. A file that is
-// now missing or empty holds nothing to lose.
-bool TForm1::KeepsChangeMadeElsewhere(const QByteArray &name, const TChangedElsewhere &question)
+// Whether the plan file holds something other than what this window last saw of it and the user keeps that
+// change: then nothing is written or removed, its lines are added below the editor's text, as View adds a
+// plan, and this version counts as seen, so that the next Save of the merged text goes through. A file that
+// is now missing or empty holds nothing to lose. When the other version cannot become text that is saved
+// again, the user's own text (ownLines, for a Save) goes to a file of its own beside the plan instead.
+bool TForm1::KeepsChangeMadeElsewhere(const QByteArray &name, const TChangedElsewhere &question,
+                                      const QList<QByteArray> *ownLines)
 {
-    if (!seen_ || seen_->name != name || !PlanHasText(name))
+    QByteArray asked;
+    if (CheckPlan(name, seen_.Expected(name), &asked) != TPlanCheck::Changed)
         return false;
-    const std::optional<QByteArray> now = PlanFileHash(name);
-    if (!now || *now == seen_->hash)
+    const ui::TChoice choice = ui::Ask(QString::fromUtf8(question.text).arg(PlanDay(name)),
+                                       QString::fromUtf8(question.keepButton), QString::fromUtf8(question.goOnButton));
+    if (choice == ui::TChoice::Risky) {
+        // The version the question was about may go; any other that arrives meanwhile is asked about again.
+        seen_.SawContent(name, asked);
         return false;
-    const ui::TChoice choice = ui::Ask(QString::fromUtf8(question.text), QString::fromUtf8(question.keepButton),
-                                       QString::fromUtf8(question.goOnButton));
-    if (choice == ui::TChoice::Risky)
-        return false;
+    }
     ui::TLineBatch lines;
     const TPlanRead read = ReadPlan(name, lines.Collector());
-    if (read.result == TLoadResult::CannotOpen) {
-        ui::ShowMessage("開けません");
+    RememberRead(name, read);
+    RefreshStripMark(name);
+    if (read.result == TLoadResult::Empty) {
+        ui::ShowMessage(ownLines ? "ほかの場所の予定は削除されていました。入力中の予定はまだ保存されていません。"
+                                 : "ほかの場所の予定は削除されていました。");
         return true;
     }
-    lines.AppendTo(RichEdit1, read.encoding);
-    seen_ = TSeenPlan{name, read.hash};
-    RefreshStripMark(name);
+    QString why;
+    if (read.result == TLoadResult::CannotOpen)
+        why = QStringLiteral("ほかの場所の予定は開けないため、編集欄に加えられません。");
+    else if (!cp932::Encode(lines.Text(read.encoding)))
+        why = QStringLiteral("ほかの場所の予定には保存できない文字が含まれているため、編集欄に加えられません。");
+    if (why.isEmpty()) {
+        lines.AppendTo(RichEdit1, read.encoding);
+        return true;
+    }
+    if (ownLines)
+        KeepInCopy(name, *ownLines, why);
+    else
+        ui::ShowMessage(why + QStringLiteral("\n削除していません。"));
     return true;
+}
+
+// The user's text goes beside the plan under a name of the form sync tools give their conflict copies, so
+// that viewing the day points it out like theirs; the plan itself stays the other version.
+void TForm1::KeepInCopy(const QByteArray &name, const QList<QByteArray> &ownLines, const QString &why)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    // A copy made in the same second already holds other text: the next second's name is taken.
+    for (int second = 0; second < 60; ++second) {
+        const QByteArray copy = ConflictCopyName(name, now.addSecs(second));
+        switch (StorePlanLines(copy, ownLines, QByteArray())) {
+        case TStoreResult::ChangedElsewhere:
+            continue;
+        case TStoreResult::Stored:
+        case TStoreResult::ReplacedNotSynced:
+            ui::ShowMessage(why + QStringLiteral("\n入力中の予定は次のファイルに保存しました:\n")
+                            + cp932::Decode(copy));
+            RichEdit1->clear();
+            FileName.clear();
+            return;
+        case TStoreResult::CannotOpen:
+        case TStoreResult::WriteFailed:
+            break;
+        }
+        break;
+    }
+    ui::ShowMessage(why + QStringLiteral("\n保存できません"));
 }
 
 void TForm1::ButtonViewClick()
@@ -512,21 +594,33 @@ void TForm1::OnRefreshClicked()
             return;
         FileName = *name;
     }
-    if (KeepsChangeMadeElsewhere(FileName, SaveQuestion))
-        return;
-
-    switch (StorePlanLines(FileName, *lines)) {
+    // The file is compared again right before it is replaced: a version that arrived while the new one was
+    // written is asked about as one that arrived before.
+    TStoreResult result = TStoreResult::ChangedElsewhere;
+    while (result == TStoreResult::ChangedElsewhere) {
+        if (KeepsChangeMadeElsewhere(FileName, SaveQuestion, &*lines))
+            return;
+        result = StorePlanLines(FileName, *lines, seen_.Expected(FileName));
+    }
+    const QByteArray written = FileName;
+    switch (result) {
     case TStoreResult::CannotOpen:
         ui::ShowMessage("開けません");
         return;
     case TStoreResult::WriteFailed:
         ui::ShowMessage("保存できません");
         return;
+    case TStoreResult::ReplacedNotSynced:
+        // The new text is the file's now, though it may not survive a power cut: the editor keeps it.
+        seen_.SawContent(written, PlanLinesHash(*lines));
+        RefreshStripMark(written);
+        ui::ShowMessage("保存できません");
+        return;
     case TStoreResult::Stored:
+    case TStoreResult::ChangedElsewhere:
         break;
     }
-    const QByteArray written = FileName;
-    seen_ = TSeenPlan{written, PlanLinesHash(*lines)};
+    seen_.SawContent(written, PlanLinesHash(*lines));
     RichEdit1->clear();
     FileName.clear();
     RefreshStripMark(written);
@@ -537,13 +631,17 @@ void TForm1::ButtonDelClick()
     const std::optional<QByteArray> name = CheckedInputName(*this, DeleteCheck);
     if (!name)
         return;
-    if (KeepsChangeMadeElsewhere(*name, DeleteQuestion))
-        return;
-    if (!RemovePlanFile(*name)) {
+    TRemoveResult result = TRemoveResult::ChangedElsewhere;
+    while (result == TRemoveResult::ChangedElsewhere) {
+        if (KeepsChangeMadeElsewhere(*name, DeleteQuestion, nullptr))
+            return;
+        result = RemovePlanFile(*name, seen_.Expected(*name));
+    }
+    if (result == TRemoveResult::Failed) {
         ui::ShowMessage("削除できません");
         return;
     }
-    seen_ = TSeenPlan{*name, {}};
+    seen_.SawNoFile(*name);
     RichEdit1->clear();
     RefreshStripMark(*name);
     FileName.clear();

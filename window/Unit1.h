@@ -3,6 +3,7 @@
 #include "ui_Unit1.h"
 
 #include "PlanFiles.h"
+#include "SeenPlans.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -77,23 +78,22 @@ private:
     void WatchStripFiles();
 
     TLoadResult ShowPlan(const QByteArray &name);
+    void RememberRead(const QByteArray &name, const TPlanRead &read);
     void ShowConflictCopies(const QByteArray &name);
     void RefreshStripMark(const QByteArray &name);
 
-    bool KeepsChangeMadeElsewhere(const QByteArray &name, const TChangedElsewhere &question);
+    bool KeepsChangeMadeElsewhere(const QByteArray &name, const TChangedElsewhere &question,
+                                  const QList<QByteArray> *ownLines);
+    void KeepInCopy(const QByteArray &name, const QList<QByteArray> &ownLines, const QString &why);
 
     bool lookReady_ = false;     // the controls exist and have their fonts: the theme can be followed
     bool themeFollowed_ = false; // the colours of a theme were set before
     QColor holidayColour_;       // Sundays' and holidays' numbers and labels, readable under the theme
 
     std::function<QDate()> clock_;
-    // The plan file this window last read or wrote, and a hash of the bytes it saw there (empty: it saw the
-    // file absent). A Save or Delete there checks that nobody changed it since.
-    struct TSeenPlan {
-        QByteArray name;
-        QByteArray hash;
-    };
-    std::optional<TSeenPlan> seen_;
+    // Every plan file this window read, wrote or found missing: a Save or Delete there checks that nobody
+    // changed it since.
+    TSeenPlans seen_;
 
     // Another program (a sync tool, an editor) may change the plans at any time: the folder and the strip
     // days' files are watched, and the strip is checked again once their notifications have settled, at
