@@ -714,6 +714,92 @@ private slots:
         QCOMPARE(TakeQuestionDays(f), QStringList{day});
     }
 
+    // "Keep both" when the other version cannot become text that is saved again: it vanished while the
+    // question was open, it is too large to be a plan, or it holds bytes that do not decode or a character
+    // CP932 lacks. Nothing is lost, no plan file is created, and the next Save or Delete is not refused
+    // because of the other version.
+    void keepBothAlwaysKeepsBoth_data()
+    {
+        QTest::addColumn<bool>("remove");     // else Save
+        QTest::addColumn<QString>("version"); // what arrives elsewhere
+        QTest::addColumn<QString>("message"); // %1: the name of the file that holds the user's text
+        QTest::addColumn<QString>("editor");
+        const QString tooLarge = "ほかの場所の予定は開けないため、編集欄に加えられません。\n";
+        const QString undecodable =
+            "ほかの場所の予定には保存できない文字が含まれているため、編集欄に加えられません。\n";
+        const QString copied = "入力中の予定は次のファイルに保存しました:\n%1";
+        // clang-format off
+        QTest::newRow("Save: vanished") << false << "vanished"
+            << "ほかの場所の予定は削除されていました。入力中の予定はまだ保存されていません。" << "mine";
+        QTest::newRow("Save: too large") << false << "too large" << tooLarge + copied << "";
+        QTest::newRow("Save: bytes that do not decode") << false << "undecodable" << undecodable + copied << "";
+        QTest::newRow("Save: a character CP932 lacks") << false << "emoji" << undecodable + copied << "";
+        QTest::newRow("Delete: vanished") << true << "vanished" << "ほかの場所の予定は削除されていました。" << "mine";
+        QTest::newRow("Delete: bytes that do not decode") << true << "undecodable" << undecodable + "削除していません。"
+                                                          << "mine";
+        // clang-format on
+    }
+    void keepBothAlwaysKeepsBoth()
+    {
+        QFETCH(bool, remove);
+        QFETCH(QString, version);
+        QFETCH(QString, message);
+        const QString plan = "20030405.txt";
+        TFormFixture f(Apr4, {{plan, "old"}});
+        Act(f, "view 05");
+        Act(f, "type mine");
+        QByteArray bytes = "\x80\x80 \x89\xEF";
+        if (version == "emoji")
+            bytes = "\xF0\x9F\x98\x80 " + Kaigi;
+        if (version == "too large") {
+            QFile large(plan);
+            QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(PlanSizeLimit + 1)); // sparse: no time
+        } else {
+            WriteElsewhere(plan, bytes);
+        }
+        ui::SetQuestionAnswer([&](const ui::TShownDialog &) {
+            if (version == "vanished")
+                QFile::remove(plan);
+            return ui::TChoice::Safe;
+        });
+        f.Click(remove ? f.form->ButtonDel : f.form->ButtonRefresh);
+
+        TFiles others = TFormFixture::Files();
+        const qint64 planSize = QFileInfo(plan).exists() ? QFileInfo(plan).size() : -1;
+        others.remove(plan);
+        QString copy;
+        if (message.contains("%1")) {
+            QCOMPARE(others.size(), 1);
+            copy = others.firstKey();
+            QVERIFY2(IsConflictCopy(copy, plan), qPrintable(copy));
+            QCOMPARE(others.first(), QByteArray("mine"));
+            message = message.arg(copy);
+        } else {
+            QCOMPARE(others, TFiles{});
+        }
+        QCOMPARE(f.dialogs.size(), 2);
+        QCOMPARE(f.dialogs[1].text, message);
+        f.dialogs.clear();
+        QTEST(f.form->RichEdit1->toPlainText(), "editor");
+        // The other version stays as it came, and a vanished one is not made again.
+        if (version == "vanished")
+            QCOMPARE(planSize, -1);
+        else if (version == "too large")
+            QCOMPARE(planSize, PlanSizeLimit + 1);
+        else
+            QCOMPARE(TScratchDir::Read(plan), bytes);
+        if (!copy.isEmpty()) { // viewing the day points the copy out
+            Act(f, "view 05");
+            QCOMPARE(f.TakeMessages().last(), ConflictText + copy);
+        }
+
+        // The user can go on: a Save over the other version, or its Delete, once the user says so.
+        ui::SetQuestionAnswer([](const ui::TShownDialog &) { return ui::TChoice::Risky; });
+        Act(f, "type later");
+        f.Click(remove ? f.form->ButtonDel : f.form->ButtonRefresh);
+        QCOMPARE(TScratchDir::Read(plan), remove ? QByteArray("<missing>") : QByteArray("later"));
+    }
+
     void conflictCopiesArePointedOut_data()
     {
         QTest::addColumn<TConflictCase>("c");
