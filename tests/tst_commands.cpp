@@ -613,7 +613,7 @@ private slots:
     {
         TFormFixture f(Apr4);
         f.SetInputs("2003", April, "06");
-        f.Click(f.form->ButtonView); // creates an empty file: still no plan
+        f.Click(f.form->ButtonView); // no plan, and no file made for it
         QCOMPARE(f.Marks(), QStringLiteral("......."));
         f.form->RichEdit1->setPlainText("plan");
         f.Click(f.form->ButtonRefresh);

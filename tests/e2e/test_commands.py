@@ -21,7 +21,7 @@ class ViewSaveDelete(unittest.TestCase):
 
             p.click("ButtonView")
             p.expect_dialog(NO_PLAN)
-            self.assertEqual(p.read(name), b"", "View of a day without a plan leaves an empty file")
+            self.assertIsNone(p.read(name), "View of a day without a plan writes no file")
             self.assertEqual(p.editor_text(), "")
 
             p.type_plan(lines)
@@ -167,13 +167,13 @@ class WeekStrip(unittest.TestCase):
             self.assertEqual((p.text_of("EditYear"), p.month_text(), p.text_of("EditDate")),
                              (str(tomorrow.year), f"{tomorrow.month:02d}", f"{tomorrow.day:02d}"))
 
-    def test_a_day_without_a_plan_says_so_and_gets_an_empty_file_but_no_mark(self):
+    def test_a_day_without_a_plan_says_so_and_gets_no_file_and_no_mark(self):
         today = datetime.date.today()
         day = today + datetime.timedelta(days=3)
         with Planner() as p:
             p.click_strip(4)
             p.expect_dialog(NO_PLAN)
-            self.assertEqual(p.read(plan_name(day)), b"")
+            self.assertIsNone(p.read(plan_name(day)))
             self.assertEqual(p.strip_cells()[1][4], "")
             self.assertEqual(p.text_of("EditDate"), f"{day.day:02d}")
 

@@ -38,7 +38,13 @@ SYNC_WAIT = 60  # seconds for a change to reach the other side; about 1 s is usu
 # Seconds for a plan that has arrived to get or lose its mark: about 2 s is the planner's promise, and well
 # under its one-minute re-check of the folder, which would otherwise hide a watcher that saw nothing.
 MARK_WAIT = 10
-CHANGED_ELSEWHERE = "この日の予定はほかの場所で変更されています。"
+
+
+def changed_elsewhere(day):
+    """The start of the question about a plan changed elsewhere: it names the day."""
+    return f"{day.year}年{day.month}月{day.day}日の予定はほかの場所で変更されています。"
+
+
 CONFLICT_COPIES = "この日の予定には、同期ツールが残した別の版があります:\n"
 
 # Options that keep Syncthing on loopback and quiet: no discovery, relays, NAT traversal (with STUN),
@@ -340,7 +346,7 @@ class TwoMachines(unittest.TestCase):
         self.pa.click("ButtonRefresh")
         dialog = self.pa.wait_dialog("Save to ask about the plan changed elsewhere")
         self.assertEqual(dialog.caption, planner.TITLE)
-        self.assertTrue(dialog.text.startswith(CHANGED_ELSEWHERE), dialog.text)
+        self.assertTrue(dialog.text.startswith(changed_elsewhere(day)), dialog.text)
         self.assertEqual(sorted(self.buttons(dialog)), sorted(["両方残す", "上書き保存"]))
         self.answer(self.pa, dialog, "Return")
         merged = ["朝会", "A 10時", "朝会", "B 15時"]
@@ -367,7 +373,7 @@ class TwoMachines(unittest.TestCase):
         # The default (Escape) deletes nothing and shows the other version below ours.
         self.pa.click("ButtonDel")
         dialog = self.pa.wait_dialog("Delete to ask about the plan changed elsewhere")
-        self.assertTrue(dialog.text.startswith(CHANGED_ELSEWHERE), dialog.text)
+        self.assertTrue(dialog.text.startswith(changed_elsewhere(day)), dialog.text)
         self.assertEqual(sorted(self.buttons(dialog)), sorted(["削除しない", "削除"]))
         self.answer(self.pa, dialog, "Escape")
         self.pa.wait_editor("旧\n新")
@@ -413,6 +419,41 @@ class TwoMachines(unittest.TestCase):
         self.pa.expect_no_dialog()
         self.assertEqual(self.a.files(copies), [copy], "the copy is left as it is")
         self.assertEqual(self.a.read(copy), cp932_lines("A版"))
+
+    def test_looking_at_an_empty_day_while_apart_leaves_the_other_sides_plan_alone(self):
+        # An empty file written by the look would be the newer version and win Syncthing's conflict: the
+        # real plan would end up in a conflict copy and lose its mark everywhere.
+        column = 6
+        day = datetime.date.today() + datetime.timedelta(days=column - 1)
+        name = plan_name(day)
+        copies = name[:-len(".txt")] + ".sync-conflict-*.txt"
+        for machine in (self.a, self.b):
+            machine.pause()
+        try:
+            self.pa.click_strip(column)
+            self.pa.expect_dialog("予定が登録されていません")
+            self.assertIsNone(self.a.read(name), "looking at a day without a plan wrote a file")
+            self.b.write(name, cp932_lines("B予定"))
+            for machine in (self.a, self.b):
+                machine.scan()
+        finally:
+            for machine in (self.a, self.b):
+                machine.resume()
+        self.wait_both(name, cp932_lines("B予定"))
+        self.wait_mark(self.pa, column, "○")
+        self.wait_mark(self.pb, column, "○")
+        self.assertEqual(self.a.files(copies) + self.b.files(copies), [], "no conflict copy")
+        self.pa.expect_no_dialog()
+        self.pb.expect_no_dialog()
+
+        # The window saw no file there: a Save now asks, naming the day, and keeps both.
+        self.pa.type_plan(["A予定"])
+        self.pa.click("ButtonRefresh")
+        dialog = self.pa.wait_dialog("Save to ask about the plan that arrived")
+        self.assertTrue(dialog.text.startswith(changed_elsewhere(day)), dialog.text)
+        self.answer(self.pa, dialog, "Return")
+        self.pa.wait_editor("A予定\nB予定")
+        self.assertEqual((self.a.read(name), self.b.read(name)), (cp932_lines("B予定"),) * 2)
 
     def test_a_utf8_plan_from_the_other_side_reads_as_its_text_and_is_saved_as_cp932(self):
         day = datetime.date(2031, 9, 9)
