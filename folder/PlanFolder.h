@@ -23,7 +23,7 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
+#include <optional>
 
 class QFileSystemWatcher;
 class QTimer;
@@ -67,8 +67,11 @@ public:
     void FollowTheDate();
     // Probes every watched day now, on the calling thread, and follows the date.
     void CheckNow();
-    // The same check off the UI thread, after the settle time (activation, a change nearby).
+    // Follows the date now (its new days are probed by the check), and checks every watched day off the UI
+    // thread after the settle time: for the window's activation, back from the tray or from sleep.
     void Recheck();
+    // A command changed the day's plan: probes it now, on the calling thread, and tells when it changed.
+    void Refresh(QDate day);
 
     // The names of the plan's conflict copies in the folder (see IsConflictCopy), sorted. From a listing
     // kept while the folder stays unchanged, so that a View in a folder of many files stays cheap.
@@ -81,29 +84,30 @@ signals:
 
 private:
     struct TCheck;
+    TCheck NewCheck();
+    void AutomaticCheck();
     void StartCheck();
-    void ApplyCheck(const QHash<QDate, bool> &found, bool reachable);
+    void ApplyCheck(const TCheck &check);
+    void SetWatches(const TCheck &check);
     void ScheduleMidnight();
-    void SetWatches();
+    void Forget();
+    bool Watched(QDate day) const;
     QList<QDate> WatchedDays() const;
-    void Probe(const QList<QDate> &days);
-    void Store(const QHash<QDate, bool> &found);
 
     TClock clock_;
     TProbe probe_;
-    QString path_;
+    QString path_; // absolute
     QDate today_;
     QHash<const QObject *, std::pair<QDate, QDate>> ranges_;
-    QHash<QDate, bool> known_;
+    QHash<QDate, bool> known_; // every watched day, and whether it has a plan
     bool started_ = false;
-    bool notified_ = true;
-    bool reachable_ = true;
-    bool deferProbes_ = false;
-    bool checking_ = false;
-    bool checkAgain_ = false;
-    std::shared_ptr<bool> alive_;
-    QStringList copies_;
-    bool copiesKnown_ = false;
+    bool notified_ = true;       // the folder's changes are notified; else the minute's check alone sees them
+    bool reachable_ = true;      // the folder exists at its path
+    bool deferProbes_ = false;   // new days are probed by the check that follows, off the UI thread
+    bool checking_ = false;      // a check runs off the UI thread
+    bool checkAgain_ = false;    // and another was asked for meanwhile
+    std::optional<QStringList> copies_; // the names that may be conflict copies, while the folder is unchanged
+    quint64 copiesGeneration_ = 0;      // counts the folder's changes, so that a listing from before one is dropped
 
     QFileSystemWatcher *watcher_ = nullptr;
     QTimer *settle_ = nullptr;

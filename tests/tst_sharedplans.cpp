@@ -329,15 +329,27 @@ private slots:
         QCOMPARE(f.form->MonthCalendar1->dateTextFormat(QDate(2019, 5, 6)).toolTip(), QStringLiteral("振替休日"));
     }
 
-    // Nothing has to press anything: the window asks the clock every few seconds (not every second: an
-    // idle planner must not wake often), and whenever it is activated.
-    void dateIsCheckedByTimerAndActivation()
+    // Nothing has to press anything: the window asks the clock at midnight (one wake-up a day, not one every
+    // few seconds while idle), at every minute's check (a machine woken from sleep) and whenever it is
+    // activated.
+    void dateIsCheckedAtMidnightAndActivation_data()
     {
+        QTest::addColumn<QString>("by");
+        QTest::newRow("midnight") << "midnight";
+        QTest::newRow("the minute's check") << "recheck";
+    }
+    void dateIsCheckedAtMidnightAndActivation()
+    {
+        QFETCH(QString, by);
         QDate today = Apr4;
         TFormFixture f([&today] { return today; });
-        QTimer *dateCheck = Timer(f, "dateCheck");
-        QVERIFY(dateCheck->isActive());
-        QVERIFY(dateCheck->interval() >= 1000 && dateCheck->interval() <= 10 * 1000);
+        QTimer *midnight = Timer(f, "midnight");
+        QVERIFY(midnight->isActive());
+        QVERIFY(midnight->isSingleShot());
+        const qint64 untilMidnight = QDateTime::currentDateTime().msecsTo(
+            QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
+        QVERIFY2(qAbs(midnight->remainingTime() - untilMidnight) < 2000,
+                 qPrintable(QStringLiteral("%1 ms left, %2 ms to midnight").arg(midnight->remainingTime()).arg(untilMidnight)));
 
         today = QDate(2003, 4, 5);
         QEvent activate(QEvent::WindowActivate);
@@ -345,9 +357,11 @@ private slots:
         QCOMPARE(f.form->StartDate, today);
 
         today = QDate(2003, 4, 6);
-        dateCheck->setInterval(10);
+        Timer(f, qPrintable(by))->start(10);
         QTRY_COMPARE_WITH_TIMEOUT(f.form->StartDate, today, Timeout);
         QCOMPARE(Labels(f).first(), QStringLiteral("日 4/6"));
+        QVERIFY(midnight->isActive()); // set again for the next midnight
+        QVERIFY(midnight->remainingTime() > 1000);
     }
 
     // After the date moved, the commands and the watches work on the new seven days.
