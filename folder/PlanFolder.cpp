@@ -25,20 +25,16 @@ constexpr int RecheckMs = 60 * 1000;
 // Past midnight by this much, so that a clock read a moment early still gives the new day.
 constexpr int AfterMidnightMs = 200;
 
-// Whether the current directory is the folder at path. A folder removed and made again has the old path
-// but is another folder: the process stays in the removed one until it enters the path again. Windows
-// cannot remove a folder a process is in, so the question arises only where the system allows it.
-bool InFolder(const QString &path)
+// Whether the folder the process is in was removed. The process stays in a removed folder, even when another
+// is made at its path: then it has to enter the path again. Windows cannot remove a folder a process is in,
+// so the question arises only where the system allows it.
+bool CurrentFolderGone()
 {
 #ifdef Q_OS_UNIX
     struct stat here {};
-    struct stat there {};
-    const QByteArray encoded = QFile::encodeName(path);
-    return ::stat(".", &here) == 0 && ::stat(encoded.constData(), &there) == 0 && here.st_dev == there.st_dev
-        && here.st_ino == there.st_ino;
+    return ::stat(".", &here) != 0 || here.st_nlink == 0;
 #else
-    Q_UNUSED(path);
-    return true;
+    return false;
 #endif
 }
 
@@ -78,17 +74,17 @@ struct TPlanFolder::TCheck {
     bool listCopies = false;
     quint64 copiesGeneration = 0;
     // Out
-    bool reachable = false; // the folder exists at its path
-    bool inFolder = false;  // and the process is in it, so that the plans' names lead there
+    bool reachable = false; // the process is in the folder, or the folder exists at its path again
+    bool inFolder = false;  // the folder the process is in is not gone: the plans' names lead there
     QHash<QDate, bool> found;
     QStringList existing; // absolute paths of the days' files that exist, to be watched
     std::optional<QStringList> copies;
 
     void Run()
     {
-        reachable = QFileInfo(path).isDir();
-        inFolder = reachable && InFolder(path);
-        const QDir folder(path);
+        inFolder = !CurrentFolderGone();
+        reachable = inFolder || QFileInfo(path).isDir();
+        const QDir folder = QDir::current();
         for (const QDate day : std::as_const(days)) {
             found.insert(day, inFolder && probe(day));
             const QString name = QString::fromLatin1(PlanFileName(day));
@@ -101,15 +97,12 @@ struct TPlanFolder::TCheck {
 };
 
 TPlanFolder::TPlanFolder(TClock clock, QObject *parent)
-    : TPlanFolder(std::move(clock), [](QDate day) { return PlanHasText(PlanFileName(day)); }, parent)
+    : TPlanFolder(
+        std::move(clock), [](QDate day) { return PlanHasText(PlanFileName(day)); }, parent)
 {}
 
 TPlanFolder::TPlanFolder(TClock clock, TProbe probe, QObject *parent)
-    : QObject(parent),
-      clock_(std::move(clock)),
-      probe_(std::move(probe)),
-      path_(QDir::currentPath()),
-      today_(clock_())
+    : QObject(parent), clock_(std::move(clock)), probe_(std::move(probe)), path_(QDir::currentPath()), today_(clock_())
 {
     settle_ = new QTimer(this);
     settle_->setObjectName(QStringLiteral("settle"));
@@ -131,6 +124,16 @@ TPlanFolder::TPlanFolder(TClock clock, TProbe probe, QObject *parent)
     midnight_->setSingleShot(true);
     midnight_->setTimerType(Qt::PreciseTimer);
     connect(midnight_, &QTimer::timeout, this, [this] { AutomaticCheck(); });
+
+    // Made here, when the system is asked whether it can notify at all; it watches nothing before Start().
+    watcher_ = new QFileSystemWatcher(this);
+    // Every change restarts the wait, so that a burst of them is checked once.
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        ++copiesGeneration_;
+        copies_.reset();
+        settle_->start();
+    });
+    connect(watcher_, &QFileSystemWatcher::fileChanged, settle_, qOverload<>(&QTimer::start));
 }
 
 TPlanFolder::~TPlanFolder() = default;
@@ -140,16 +143,10 @@ void TPlanFolder::Start()
     if (started_)
         return;
     started_ = true;
-    watcher_ = new QFileSystemWatcher(this);
-    // Every change restarts the wait, so that a burst of them is checked once.
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
-        ++copiesGeneration_;
-        settle_->start();
-    });
-    connect(watcher_, &QFileSystemWatcher::fileChanged, settle_, qOverload<>(&QTimer::start));
     recheck_->start();
     ScheduleMidnight();
-    // The days were probed when the views asked; what may have changed since comes with this check.
+    // The days were probed when the views asked; what may have changed since comes with this check, which
+    // also sets the watches.
     StartCheck();
 }
 
@@ -175,9 +172,9 @@ bool TPlanFolder::Notified() const
 
 bool TPlanFolder::Reenter()
 {
-    if (!QFileInfo(path_).isDir())
-        return false;
-    return InFolder(path_) || QDir::setCurrent(path_);
+    if (!CurrentFolderGone())
+        return true;
+    return QFileInfo(path_).isDir() && QDir::setCurrent(path_);
 }
 
 void TPlanFolder::Watch(const QObject *view, QDate first, QDate last)
@@ -227,8 +224,9 @@ void TPlanFolder::Forget()
 
 bool TPlanFolder::Watched(QDate day) const
 {
-    return std::any_of(ranges_.cbegin(), ranges_.cend(),
-                       [day](const std::pair<QDate, QDate> &range) { return range.first <= day && day <= range.second; });
+    return std::any_of(ranges_.cbegin(), ranges_.cend(), [day](const std::pair<QDate, QDate> &range) {
+        return range.first <= day && day <= range.second;
+    });
 }
 
 QList<QDate> TPlanFolder::WatchedDays() const
@@ -356,19 +354,19 @@ void TPlanFolder::ApplyCheck(const TCheck &check)
 // it was in is watched, to see it made again.
 void TPlanFolder::SetWatches(const TCheck &check)
 {
-    if (!watcher_ || !notified_)
+    if (!started_ || !notified_)
         return;
     const QString parent = QFileInfo(path_).absolutePath();
-    QStringList directories{check.reachable ? path_ : parent};
+    const QStringList directories{check.inFolder ? QDir::currentPath() : parent};
     if (watcher_->directories() != directories) {
         if (!watcher_->directories().isEmpty())
             watcher_->removePaths(watcher_->directories());
-        if (!watcher_->addPath(directories.first()) && check.reachable)
+        if (!watcher_->addPath(directories.first()) && check.inFolder)
             notified_ = false; // the system's limit on watches is reached
     }
     if (!watcher_->files().isEmpty())
         watcher_->removePaths(watcher_->files());
-    if (check.reachable && !check.existing.isEmpty())
+    if (check.inFolder && !check.existing.isEmpty())
         watcher_->addPaths(check.existing);
     if (Polls(*watcher_))
         notified_ = false;

@@ -101,11 +101,11 @@ private:
     QHash<const QObject *, std::pair<QDate, QDate>> ranges_;
     QHash<QDate, bool> known_; // every watched day, and whether it has a plan
     bool started_ = false;
-    bool notified_ = true;       // the folder's changes are notified; else the minute's check alone sees them
-    bool reachable_ = true;      // the folder exists at its path
-    bool deferProbes_ = false;   // new days are probed by the check that follows, off the UI thread
-    bool checking_ = false;      // a check runs off the UI thread
-    bool checkAgain_ = false;    // and another was asked for meanwhile
+    bool notified_ = true;              // the folder's changes are notified; else the minute's check alone sees them
+    bool reachable_ = true;             // the folder exists at its path
+    bool deferProbes_ = false;          // new days are probed by the check that follows, off the UI thread
+    bool checking_ = false;             // a check runs off the UI thread
+    bool checkAgain_ = false;           // and another was asked for meanwhile
     std::optional<QStringList> copies_; // the names that may be conflict copies, while the folder is unchanged
     quint64 copiesGeneration_ = 0;      // counts the folder's changes, so that a listing from before one is dropped
 

@@ -369,22 +369,22 @@ bool TForm1::ReachesFolder(const char *message)
 void TForm1::ConnectHandlers()
 {
     connect(ButtonView, &QPushButton::clicked, this, ui::Handler([this] {
-        if (ReachesFolder("開けません"))
-            ButtonViewClick();
-    }));
+                if (ReachesFolder("開けません"))
+                    ButtonViewClick();
+            }));
     connect(ButtonRefresh, &QPushButton::clicked, this, ui::Handler([this] {
-        if (ReachesFolder("開けません"))
-            OnRefreshClicked();
-    }));
+                if (ReachesFolder("開けません"))
+                    OnRefreshClicked();
+            }));
     connect(ButtonDel, &QPushButton::clicked, this, ui::Handler([this] {
-        if (ReachesFolder("削除できません"))
-            ButtonDelClick();
-    }));
+                if (ReachesFolder("削除できません"))
+                    ButtonDelClick();
+            }));
     connect(Button5, &QPushButton::clicked, this, ui::Handler([this] { OnQuitClick(); }));
     connect(SGToDo, &TStringGrid::SelectCell, this, ui::Handler([this](int column, int row) {
-        if (column == 0 || ReachesFolder("開けません"))
-            SGToDoSelectCell(column, row);
-    }));
+                if (column == 0 || ReachesFolder("開けません"))
+                    SGToDoSelectCell(column, row);
+            }));
 }
 
 std::optional<int> TForm1::StripColumnOfFile(const QByteArray &name) const
