@@ -373,15 +373,29 @@ private slots:
         QCOMPARE(f.form->MonthCalendar1->dateTextFormat(QDate(2019, 5, 6)).toolTip(), QStringLiteral("振替休日"));
     }
 
-    // Nothing has to press anything: the window asks the clock every few seconds (not every second: an
-    // idle planner must not wake often), and whenever it is activated.
-    void dateIsCheckedByTimerAndActivation()
+    // Nothing has to press anything: the window asks the clock at midnight (one wake-up a day, not one every
+    // few seconds while idle), at every minute's check (a machine woken from sleep) and whenever it is
+    // activated.
+    void dateIsCheckedAtMidnightAndActivation_data()
     {
+        QTest::addColumn<QString>("by");
+        QTest::newRow("midnight") << "midnight";
+        QTest::newRow("the minute's check") << "recheck";
+    }
+    void dateIsCheckedAtMidnightAndActivation()
+    {
+        QFETCH(QString, by);
         QDate today = Apr4;
         TFormFixture f([&today] { return today; });
-        QTimer *dateCheck = Timer(f, "dateCheck");
-        QVERIFY(dateCheck->isActive());
-        QVERIFY(dateCheck->interval() >= 1000 && dateCheck->interval() <= 10 * 1000);
+        QTimer *midnight = Timer(f, "midnight");
+        QVERIFY(midnight->isActive());
+        QVERIFY(midnight->isSingleShot());
+        const qint64 untilMidnight =
+            QDateTime::currentDateTime().msecsTo(QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
+        QVERIFY2(
+            qAbs(midnight->remainingTime() - untilMidnight) < 2000,
+            qPrintable(
+                QStringLiteral("%1 ms left, %2 ms to midnight").arg(midnight->remainingTime()).arg(untilMidnight)));
 
         today = QDate(2003, 4, 5);
         QEvent activate(QEvent::WindowActivate);
@@ -389,9 +403,41 @@ private slots:
         QCOMPARE(f.form->StartDate, today);
 
         today = QDate(2003, 4, 6);
-        dateCheck->setInterval(10);
+        Timer(f, qPrintable(by))->start(10);
         QTRY_COMPARE_WITH_TIMEOUT(f.form->StartDate, today, Timeout);
         QCOMPARE(Labels(f).first(), QStringLiteral("日 4/6"));
+        QVERIFY(midnight->isActive()); // set again for the next midnight
+        QVERIFY(midnight->remainingTime() > 1000);
+    }
+
+    // A plans folder removed and made again at its path (a restore, a sync tool, a script): while it is gone
+    // the strip has no marks and the commands say they cannot reach it; once it is back, the window works in
+    // the new folder, marks and commands alike.
+    void aFolderMadeAgainIsFollowed()
+    {
+        TFormFixture f(Apr4, {{"20030404.txt", "four"}});
+        QVERIFY(Quiet(f));
+        const QString path = f.dir.Path();
+        QVERIFY(QDir(path).removeRecursively());
+        QTRY_COMPARE_WITH_TIMEOUT(f.Marks(), QStringLiteral("......."), Timeout);
+
+        f.SetInputs("2003", April, "05");
+        f.form->RichEdit1->setPlainText("mine");
+        f.Click(f.form->ButtonRefresh);
+        f.Click(f.form->ButtonView);
+        f.Click(f.form->ButtonDel);
+        f.PickColumn(1);
+        QCOMPARE(f.TakeMessages(), (QStringList{"開けません", "開けません", "削除できません", "開けません"}));
+        QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("mine"));
+        QVERIFY(!QFileInfo::exists(path));
+
+        QVERIFY(QDir().mkpath(path));
+        TScratchDir::Write(path + "/20030406.txt", "six");
+        QTRY_COMPARE_WITH_TIMEOUT(f.Marks(), QStringLiteral("..○...."), Timeout);
+        f.Click(f.form->ButtonRefresh);
+        QCOMPARE(f.TakeMessages(), QStringList{});
+        QCOMPARE(TScratchDir::Read(path + "/20030405.txt"), QByteArray("mine"));
+        QCOMPARE(f.Marks(), QStringLiteral(".○○...."));
     }
 
     // After the date moved, the commands and the watches work on the new seven days.

@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "Holidays.h"
+#include "PlanFolder.h"
 #include "Theme.h"
 #include "TrayIcon.h"
 
@@ -24,14 +25,6 @@ struct TChangedElsewhere {
 namespace {
 
 const QString Mark = QStringLiteral("○");
-
-// Long enough for a sync tool's remove, rename and time stamp of one file to arrive as one change.
-constexpr int SettleMs = 300;
-// A network share tells nothing of changes made elsewhere.
-constexpr int RecheckMs = 60 * 1000;
-// Asking the clock is cheap, but the planner must not wake often while idle. A timer to midnight alone
-// would not do: monotonic timers stand still while the machine sleeps.
-constexpr int DateCheckMs = 5 * 1000;
 
 // %1: the day, as PlanDay names it; the target of a Save may be a pending day the inputs no longer show.
 const TChangedElsewhere SaveQuestion{"%1の予定はほかの場所で変更されています。\n"
@@ -134,16 +127,12 @@ std::optional<QByteArray> CheckedInputName(const Ui::TForm1 &form, const TInputC
     return InputFileName(ui::TextOf(form.EditYear), ui::ItemText(form.ComboMonth, month), day);
 }
 
-// A timer of the window's, found by its name in tests, that runs the handler on each timeout.
-template <class Fn>
-QTimer *MakeTimer(QObject *owner, const char *name, int ms, Qt::TimerType type, Fn handler)
+// The day a plan file's name stands for; invalid for a name no day gives (the inputs may give any).
+QDate DayOfFile(const QByteArray &name)
 {
-    auto *timer = new QTimer(owner);
-    timer->setObjectName(QString::fromLatin1(name));
-    timer->setInterval(ms);
-    timer->setTimerType(type);
-    QObject::connect(timer, &QTimer::timeout, owner, ui::Handler(std::move(handler)));
-    return timer;
+    const QDate day = QDate::fromString(QString::fromLatin1(name.chopped(std::min<qsizetype>(4, name.size()))),
+                                        QStringLiteral("yyyyMMdd"));
+    return day.isValid() && PlanFileName(day) == name ? day : QDate();
 }
 
 void SetWeekdayColour(QCalendarWidget *calendar, Qt::DayOfWeek day, const QColor &colour)
@@ -163,6 +152,8 @@ TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
       clock_(std::move(clock))
 {
     setupUi(this);
+    folder_ = new TPlanFolder(clock_, this);
+    StartDate = folder_->Today(); // one answer to "what is today" for the strip and the room
     SetUpLook();
     SetUpTrayIcon();
     BuildStrip();
@@ -304,10 +295,8 @@ bool TForm1::event(QEvent *event)
         FollowTheme();
     // Back from the tray, from another window or from sleep: the user looks at the strip now. The check
     // waits for the settle time, so that it never runs in the middle of a command's dialog coming and going.
-    if (event->type() == QEvent::WindowActivate && settle_) {
-        FollowTheDate();
-        settle_->start();
-    }
+    if (event->type() == QEvent::WindowActivate && folder_)
+        folder_->Recheck();
     return handled;
 }
 
@@ -334,6 +323,7 @@ void TForm1::BuildStrip()
     EditYear->setText(QString::number(StartDate.year()));
 
     ui::SetCell(SGToDo, 0, 0, QStringLiteral("ToDo"));
+    folder_->Watch(this, StartDate, StartDate.addDays(6));
     ShowStripDays();
     ShowStripMarks();
     ui::SetCell(SGToDo, 0, 1, QString());
@@ -362,73 +352,67 @@ void TForm1::LabelStripDays()
 void TForm1::ShowStripMarks()
 {
     for (int k = 1; k <= 7; ++k) {
-        const QString mark = PlanHasText(PlanFileName(StartDate.addDays(k - 1))) ? Mark : QString();
+        const QString mark = folder_->HasPlan(StartDate.addDays(k - 1)) ? Mark : QString();
         if (ui::Cell(SGToDo, k, 1) != mark)
             ui::SetCell(SGToDo, k, 1, mark);
     }
 }
 
+// The strip follows the room's answers: its days move with the date, its marks with the folder.
 void TForm1::FollowTheFolder()
 {
-    watcher_ = new QFileSystemWatcher(this);
-    settle_ = MakeTimer(this, "settle", SettleMs, Qt::CoarseTimer, [this] { RecheckStrip(); });
-    settle_->setSingleShot(true);
-    // Every change restarts the wait, so that a burst of them is checked once.
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, settle_, qOverload<>(&QTimer::start));
-    connect(watcher_, &QFileSystemWatcher::fileChanged, settle_, qOverload<>(&QTimer::start));
-
-    MakeTimer(this, "recheck", RecheckMs, Qt::VeryCoarseTimer, [this] { RecheckStrip(); })->start();
-    MakeTimer(this, "dateCheck", DateCheckMs, Qt::VeryCoarseTimer, [this] { FollowTheDate(); })->start();
-
-    WatchStripFiles();
+    connect(folder_, &TPlanFolder::TodayChanged, this, [this](QDate today) { MoveStrip(today); });
+    connect(folder_, &TPlanFolder::PlansChanged, this, [this] { ShowStripMarks(); });
+    folder_->Start();
 }
 
-// The folder tells of files that come, go or are renamed; a plan written in place changes only the file,
-// so the strip days' files are watched too. A file replaced by a rename is a new file, and a removed one
-// takes its watch with it: the watches are set again on every check.
-void TForm1::WatchStripFiles()
+void TForm1::MoveStrip(QDate today)
 {
-    const QDir folder = QDir::current();
-    if (!watcher_->directories().contains(folder.absolutePath()))
-        watcher_->addPath(folder.absolutePath());
-    if (!watcher_->files().isEmpty())
-        watcher_->removePaths(watcher_->files());
-    QStringList files;
-    for (int k = 1; k <= 7; ++k) {
-        const QString path = folder.absoluteFilePath(QString::fromLatin1(PlanFileName(StartDate.addDays(k - 1))));
-        if (QFileInfo::exists(path))
-            files.append(path);
-    }
-    if (!files.isEmpty())
-        watcher_->addPaths(files);
+    StartDate = today;
+    folder_->Watch(this, StartDate, StartDate.addDays(6));
+    ShowStripDays();
+    ShowStripMarks();
 }
 
 void TForm1::FollowTheDate()
 {
-    const QDate today = clock_();
-    if (today == StartDate || !today.isValid())
-        return;
-    StartDate = today;
-    ShowStripDays();
-    ShowStripMarks();
-    WatchStripFiles();
+    folder_->FollowTheDate();
 }
 
 void TForm1::RecheckStrip()
 {
-    FollowTheDate();
-    ShowStripMarks();
-    WatchStripFiles();
+    folder_->CheckNow();
+}
+
+// A folder removed and made again is entered again before a command; while it is gone, the command fails as
+// in a folder that cannot be reached, before anything is read or written.
+bool TForm1::ReachesFolder(const char *message)
+{
+    if (folder_->Reenter())
+        return true;
+    ui::ShowMessage(message);
+    return false;
 }
 
 void TForm1::ConnectHandlers()
 {
-    connect(ButtonView, &QPushButton::clicked, this, ui::Handler([this] { ButtonViewClick(); }));
-    connect(ButtonRefresh, &QPushButton::clicked, this, ui::Handler([this] { OnRefreshClicked(); }));
-    connect(ButtonDel, &QPushButton::clicked, this, ui::Handler([this] { ButtonDelClick(); }));
+    connect(ButtonView, &QPushButton::clicked, this, ui::Handler([this] {
+                if (ReachesFolder("開けません"))
+                    ButtonViewClick();
+            }));
+    connect(ButtonRefresh, &QPushButton::clicked, this, ui::Handler([this] {
+                if (ReachesFolder("開けません"))
+                    OnRefreshClicked();
+            }));
+    connect(ButtonDel, &QPushButton::clicked, this, ui::Handler([this] {
+                if (ReachesFolder("削除できません"))
+                    ButtonDelClick();
+            }));
     connect(Button5, &QPushButton::clicked, this, ui::Handler([this] { OnQuitClick(); }));
-    connect(SGToDo, &TStringGrid::SelectCell, this,
-            ui::Handler([this](int column, int row) { SGToDoSelectCell(column, row); }));
+    connect(SGToDo, &TStringGrid::SelectCell, this, ui::Handler([this](int column, int row) {
+                if (column == 0 || ReachesFolder("開けません"))
+                    SGToDoSelectCell(column, row);
+            }));
 }
 
 std::optional<int> TForm1::StripColumnOfFile(const QByteArray &name) const
@@ -440,11 +424,11 @@ std::optional<int> TForm1::StripColumnOfFile(const QByteArray &name) const
     return std::nullopt;
 }
 
-// After a file was written or removed, its day's mark tells again whether it holds a plan.
+// After a file was written or removed, its day's mark tells again whether it holds a plan, wherever it shows.
 void TForm1::RefreshStripMark(const QByteArray &name)
 {
-    if (const std::optional<int> column = StripColumnOfFile(name))
-        ui::SetCell(SGToDo, *column, 1, PlanHasText(name) ? Mark : QString());
+    if (const QDate day = DayOfFile(name); day.isValid())
+        folder_->Refresh(day);
 }
 
 // Adds the plan's lines to the editor; without any, says why and leaves the editor empty. A day without a
@@ -488,7 +472,7 @@ void TForm1::RememberRead(const QByteArray &name, const TPlanRead &read)
 // Without this, the version a sync tool set aside would silently drop out of view.
 void TForm1::ShowConflictCopies(const QByteArray &name)
 {
-    const QStringList copies = ConflictCopies(name);
+    const QStringList copies = folder_->ConflictCopies(name);
     if (!copies.isEmpty())
         ui::ShowMessage(QStringLiteral("この日の予定には、同期ツールが残した別の版があります:\n") + copies.join(u'\n'));
 }
@@ -551,6 +535,7 @@ void TForm1::KeepInCopy(const QByteArray &name, const QList<QByteArray> &ownLine
         case TStoreResult::ReplacedNotSynced:
             ui::ShowMessage(why + QStringLiteral("\n入力中の予定は次のファイルに保存しました:\n")
                             + cp932::Decode(copy));
+            RefreshStripMark(name);
             RichEdit1->clear();
             FileName.clear();
             return;

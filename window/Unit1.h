@@ -8,13 +8,12 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDate>
-#include <QFileSystemWatcher>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class TPlanFolder;
 class TTrayIcon;
 struct TChangedElsewhere;
 
@@ -58,6 +57,9 @@ public:
     // Asks the clock and the folder again: the strip's days, and each day's mark from its file as it is now.
     void RecheckStrip();
 
+    // The plans folder and the date as the strip, the calendar and the tray show them.
+    TPlanFolder &Folder() const { return *folder_; }
+
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -72,10 +74,11 @@ private:
     void MarkCalendarHolidays();
     void FollowTheFolder();
     void ConnectHandlers();
+    bool ReachesFolder(const char *message);
 
     void ShowStripDays();
     void ShowStripMarks();
-    void WatchStripFiles();
+    void MoveStrip(QDate today);
 
     TLoadResult ShowPlan(const QByteArray &name);
     void RememberRead(const QByteArray &name, const TPlanRead &read);
@@ -95,9 +98,6 @@ private:
     // changed it since.
     TSeenPlans seen_;
 
-    // Another program (a sync tool, an editor) may change the plans at any time: the folder and the strip
-    // days' files are watched, and the strip is checked again once their notifications have settled, at
-    // every activation and every minute (a network share notifies nothing).
-    QFileSystemWatcher *watcher_ = nullptr;
-    QTimer *settle_ = nullptr;
+    // Another program (a sync tool, an editor) may change the plans at any time, and the date moves on.
+    TPlanFolder *folder_ = nullptr;
 };

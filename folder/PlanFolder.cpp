@@ -1,0 +1,413 @@
+#include "PlanFolder.h"
+
+#include "PlanFiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// Long enough for a sync tool's remove, rename and time stamp of one file to arrive as one change.
+constexpr int SettleMs = 300;
+// A network share tells nothing of changes made elsewhere, nor does a folder the system cannot watch.
+constexpr int RecheckMs = 60 * 1000;
+// Past midnight by this much, so that a clock read a moment early still gives the new day.
+constexpr int AfterMidnightMs = 200;
+
+// Whether the folder the process is in was removed. The process stays in a removed folder, even when another
+// is made at its path: then it has to enter the path again. Windows cannot remove a folder a process is in,
+// so the question arises only where the system allows it.
+bool CurrentFolderGone()
+{
+#ifdef Q_OS_UNIX
+    struct stat here {};
+    return ::stat(".", &here) != 0 || here.st_nlink == 0;
+#else
+    return false;
+#endif
+}
+
+// The names in the current directory that may be a sync tool's conflict copy of some plan: every form
+// IsConflictCopy knows says "conflict". Filtered by name as the folder is read, and never sorted: in a folder
+// of many files, sorting them all cost more than the rest of a View.
+QStringList ConflictCandidates()
+{
+    QStringList names;
+    QDirIterator entries(QStringLiteral("."), {QStringLiteral("*conflict*")},
+                         QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        entries.next();
+        names.append(entries.fileName());
+    }
+    return names;
+}
+
+// Whether the watcher is the one Qt falls back to when the system's notifications are unavailable: it
+// reads the whole folder every second, which in a large folder costs a good part of a core.
+bool Polls(const QFileSystemWatcher &watcher)
+{
+    const QList<QObject *> engines = watcher.findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly);
+    return std::any_of(engines.begin(), engines.end(), [](const QObject *engine) {
+        return qstrcmp(engine->metaObject()->className(), "QPollingFileSystemWatcherEngine") == 0;
+    });
+}
+
+} // namespace
+
+// What one check needs and what it finds; it runs on whichever thread, touching nothing of the object's.
+struct TPlanFolder::TCheck {
+    // In
+    QString path;
+    QList<QDate> days;
+    TProbe probe;
+    bool listCopies = false;
+    quint64 copiesGeneration = 0;
+    // Out
+    bool reachable = false; // the process is in the folder, or the folder exists at its path again
+    bool inFolder = false;  // the folder the process is in is not gone: the plans' names lead there
+    QHash<QDate, bool> found;
+    QStringList existing; // absolute paths of the days' files that exist, to be watched
+    std::optional<QStringList> copies;
+
+    void Run()
+    {
+        inFolder = !CurrentFolderGone();
+        reachable = inFolder || QFileInfo(path).isDir();
+        const QDir folder = QDir::current();
+        for (const QDate day : std::as_const(days)) {
+            found.insert(day, inFolder && probe(day));
+            const QString name = QString::fromLatin1(PlanFileName(day));
+            if (inFolder && QFileInfo::exists(name))
+                existing.append(folder.absoluteFilePath(name));
+        }
+        if (listCopies && inFolder)
+            copies = ConflictCandidates();
+    }
+};
+
+TPlanFolder::TPlanFolder(TClock clock, QObject *parent)
+    : TPlanFolder(
+        std::move(clock), [](QDate day) { return PlanHasText(PlanFileName(day)); }, parent)
+{}
+
+TPlanFolder::TPlanFolder(TClock clock, TProbe probe, QObject *parent)
+    : QObject(parent), clock_(std::move(clock)), probe_(std::move(probe)), path_(QDir::currentPath()), today_(clock_())
+{
+    settle_ = new QTimer(this);
+    settle_->setObjectName(QStringLiteral("settle"));
+    settle_->setInterval(SettleMs);
+    settle_->setSingleShot(true);
+    settle_->setTimerType(Qt::CoarseTimer);
+    connect(settle_, &QTimer::timeout, this, [this] { AutomaticCheck(); });
+
+    recheck_ = new QTimer(this);
+    recheck_->setObjectName(QStringLiteral("recheck"));
+    recheck_->setInterval(RecheckMs);
+    recheck_->setTimerType(Qt::VeryCoarseTimer);
+    connect(recheck_, &QTimer::timeout, this, [this] { AutomaticCheck(); });
+
+    // One wake-up a day, exactly when the date moves. A monotonic timer stands still while the machine
+    // sleeps: the minute's check and the window's activation catch a date that moved meanwhile.
+    midnight_ = new QTimer(this);
+    midnight_->setObjectName(QStringLiteral("midnight"));
+    midnight_->setSingleShot(true);
+    midnight_->setTimerType(Qt::PreciseTimer);
+    connect(midnight_, &QTimer::timeout, this, [this] { AutomaticCheck(); });
+
+    // Made here, when the system is asked whether it can notify at all; it watches nothing before Start().
+    watcher_ = new QFileSystemWatcher(this);
+    // Every change restarts the wait, so that a burst of them is checked once.
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        ++copiesGeneration_;
+        copies_.reset();
+        settle_->start();
+    });
+    connect(watcher_, &QFileSystemWatcher::fileChanged, settle_, qOverload<>(&QTimer::start));
+}
+
+TPlanFolder::~TPlanFolder() = default;
+
+void TPlanFolder::Start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    recheck_->start();
+    ScheduleMidnight();
+    // The days were probed when the views asked; what may have changed since comes with this check, which
+    // also sets the watches.
+    StartCheck();
+}
+
+QDate TPlanFolder::Today() const
+{
+    return today_;
+}
+
+bool TPlanFolder::HasPlan(QDate day) const
+{
+    return known_.value(day, false);
+}
+
+QString TPlanFolder::Path() const
+{
+    return path_;
+}
+
+bool TPlanFolder::Notified() const
+{
+    return notified_;
+}
+
+bool TPlanFolder::Reenter()
+{
+    if (!CurrentFolderGone())
+        return true;
+    return QFileInfo(path_).isDir() && QDir::setCurrent(path_);
+}
+
+void TPlanFolder::Watch(const QObject *view, QDate first, QDate last)
+{
+    ranges_.insert(view, {first, last});
+    QList<QDate> unknown;
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        if (!known_.contains(day))
+            unknown.append(day);
+    }
+    Forget();
+    if (unknown.isEmpty())
+        return;
+    if (deferProbes_) {
+        // Asked from an automatic check's date change: the check that follows probes them off this thread.
+        for (const QDate day : std::as_const(unknown))
+            known_.insert(day, false);
+        return;
+    }
+    TCheck check;
+    check.path = path_;
+    check.days = unknown;
+    check.probe = probe_;
+    check.Run();
+    for (auto it = check.found.cbegin(); it != check.found.cend(); ++it)
+        known_.insert(it.key(), it.value());
+    if (started_)
+        StartCheck(); // for the watches of the new days' files
+}
+
+void TPlanFolder::Unwatch(const QObject *view)
+{
+    ranges_.remove(view);
+    Forget();
+}
+
+// Only what some view shows is kept, so that a year of paging through the calendar keeps no more than a page.
+void TPlanFolder::Forget()
+{
+    for (auto it = known_.begin(); it != known_.end();) {
+        if (Watched(it.key()))
+            ++it;
+        else
+            it = known_.erase(it);
+    }
+}
+
+bool TPlanFolder::Watched(QDate day) const
+{
+    return std::any_of(ranges_.cbegin(), ranges_.cend(), [day](const std::pair<QDate, QDate> &range) {
+        return range.first <= day && day <= range.second;
+    });
+}
+
+QList<QDate> TPlanFolder::WatchedDays() const
+{
+    QList<QDate> days = known_.keys();
+    std::sort(days.begin(), days.end());
+    return days;
+}
+
+void TPlanFolder::FollowTheDate()
+{
+    const QDate today = clock_();
+    if (started_)
+        ScheduleMidnight();
+    if (!today.isValid() || today == today_)
+        return;
+    today_ = today;
+    emit TodayChanged(today_);
+}
+
+void TPlanFolder::CheckNow()
+{
+    Reenter();
+    FollowTheDate();
+    TCheck check = NewCheck();
+    check.Run();
+    ApplyCheck(check);
+}
+
+void TPlanFolder::Recheck()
+{
+    deferProbes_ = true;
+    FollowTheDate();
+    deferProbes_ = false;
+    settle_->start();
+}
+
+void TPlanFolder::Refresh(QDate day)
+{
+    // The command may have added a file beside the plan (a conflict copy of the user's text) that the
+    // folder's notification, still on its way, would only report after the next View.
+    ++copiesGeneration_;
+    copies_.reset();
+    const auto known = known_.find(day);
+    if (known == known_.end())
+        return;
+    const bool now = Reenter() && probe_(day);
+    if (*known == now)
+        return;
+    *known = now;
+    emit PlansChanged({day});
+}
+
+void TPlanFolder::AutomaticCheck()
+{
+    deferProbes_ = true;
+    FollowTheDate();
+    deferProbes_ = false;
+    StartCheck();
+}
+
+TPlanFolder::TCheck TPlanFolder::NewCheck()
+{
+    TCheck check;
+    check.path = path_;
+    check.days = WatchedDays();
+    check.probe = probe_;
+    // The listing is kept only while the folder's notifications can say when it is out of date.
+    check.listCopies = !copies_ || !started_ || !notified_;
+    check.copiesGeneration = copiesGeneration_;
+    return check;
+}
+
+// One check at a time: a request meanwhile is remembered and runs once the check has ended, so that a
+// folder whose look-ups hang holds one thread, not one more every minute.
+void TPlanFolder::StartCheck()
+{
+    if (checking_) {
+        checkAgain_ = true;
+        return;
+    }
+    checking_ = true;
+    auto check = std::make_shared<TCheck>(NewCheck());
+    QThread *thread = QThread::create([check] { check->Run(); });
+    thread->setObjectName(QStringLiteral("plan folder check"));
+    connect(thread, &QThread::finished, this, [this, check] {
+        checking_ = false;
+        ApplyCheck(*check);
+        if (checkAgain_) {
+            checkAgain_ = false;
+            StartCheck();
+        }
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::LowPriority);
+}
+
+void TPlanFolder::ApplyCheck(const TCheck &check)
+{
+    // The folder was made again: entered, its days are probed anew.
+    if (check.reachable && !check.inFolder && Reenter()) {
+        StartCheck();
+        return;
+    }
+    reachable_ = check.reachable;
+    if (check.copies && check.copiesGeneration == copiesGeneration_)
+        copies_ = check.copies;
+    if (!check.inFolder)
+        copies_.reset();
+
+    QList<QDate> changed;
+    for (auto it = check.found.cbegin(); it != check.found.cend(); ++it) {
+        const auto known = known_.find(it.key());
+        if (known == known_.end() || *known == it.value())
+            continue; // no longer watched, or unchanged
+        *known = it.value();
+        changed.append(it.key());
+    }
+    SetWatches(check);
+    if (!changed.isEmpty()) {
+        std::sort(changed.begin(), changed.end());
+        emit PlansChanged(changed);
+    }
+}
+
+// The folder tells of files that come, go or are renamed; a plan written in place changes only the file, so
+// the watched days' files are watched too. A file replaced by a rename is a new file, and a removed one
+// takes its watch with it: the watches are set again on every check. While the folder is gone, the folder
+// it was in is watched, to see it made again.
+void TPlanFolder::SetWatches(const TCheck &check)
+{
+    if (!started_ || !notified_)
+        return;
+    const QString parent = QFileInfo(path_).absolutePath();
+    const QStringList directories{check.inFolder ? QDir::currentPath() : parent};
+    if (watcher_->directories() != directories) {
+        if (!watcher_->directories().isEmpty())
+            watcher_->removePaths(watcher_->directories());
+        if (!watcher_->addPath(directories.first()) && check.inFolder)
+            notified_ = false; // the system's limit on watches is reached
+    }
+    if (!watcher_->files().isEmpty())
+        watcher_->removePaths(watcher_->files());
+    if (check.inFolder && !check.existing.isEmpty())
+        watcher_->addPaths(check.existing);
+    if (Polls(*watcher_))
+        notified_ = false;
+    if (!notified_) {
+        // The minute's check does the watching now, at a fraction of what polling every second costs.
+        const QStringList all = watcher_->directories() + watcher_->files();
+        if (!all.isEmpty())
+            watcher_->removePaths(all);
+        copies_.reset();
+    }
+}
+
+void TPlanFolder::ScheduleMidnight()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime next(now.date().addDays(1), QTime(0, 0));
+    midnight_->start(int(std::clamp<qint64>(now.msecsTo(next), 0, 24 * 3600 * 1000)) + AfterMidnightMs);
+}
+
+QStringList TPlanFolder::ConflictCopies(QByteArrayView planName)
+{
+    // Names from the date inputs may hold any bytes; the storage decodes those as it does for every plan.
+    if (std::any_of(planName.begin(), planName.end(), [](char c) { return uchar(c) >= 0x80; }))
+        return ::ConflictCopies(planName);
+    const QString name = QString::fromLatin1(planName);
+    if (!copies_ || !started_ || !notified_) {
+        if (!Reenter())
+            return {};
+        copies_ = ConflictCandidates();
+    }
+    QStringList copies;
+    for (const QString &candidate : std::as_const(*copies_)) {
+        if (IsConflictCopy(candidate, name))
+            copies.append(candidate);
+    }
+    copies.sort();
+    if (!started_ || !notified_)
+        copies_.reset();
+    return copies;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// The plans folder as it is now, and the date: which of the days some view shows have a plan, and what is
+// today. The strip, the calendar and the tray's tooltip read their answers here and are told when they
+// change, so that all of them show one picture.
+//
+// The folder is the current directory at construction, remembered by its absolute path: when it is removed
+// and made again (a restore, a sync tool, a script), the process enters it again as soon as it exists, and
+// until then no day has a plan.
+//
+// Changes come from the folder's notifications (settled, so that a burst is checked once), from a check every
+// minute (a network share notifies nothing, and a folder too large for the system's notifications is not
+// watched at all) and from Recheck() on the window's activation. These checks run off the UI thread, one at a
+// time, and their results arrive through the signals on the thread that owns this object; the idle planner
+// wakes once a minute and at midnight, never more.
+
+#include <QByteArrayView>
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QFileSystemWatcher;
+class QTimer;
+
+class TPlanFolder : public QObject {
+    Q_OBJECT
+
+public:
+    using TClock = std::function<QDate()>;
+    // Whether the day's plan file in the current directory holds at least one byte. Runs off the UI thread.
+    using TProbe = std::function<bool(QDate day)>;
+
+    // Cheap: remembers the folder and asks the clock, nothing more. Answers are right from the first Watch
+    // on; notifications and timers come with Start().
+    explicit TPlanFolder(TClock clock, QObject *parent = nullptr);
+    // For tests: how a day is probed (by default the plan file holding at least one byte).
+    TPlanFolder(TClock clock, TProbe probe, QObject *parent = nullptr);
+    ~TPlanFolder() override;
+
+    // Starts watching the folder and the timers; the form calls it once its first frame is shown.
+    void Start();
+
+    QDate Today() const;
+    // What the last probe found for the day; false for a day that no view watches.
+    bool HasPlan(QDate day) const;
+    // The folder's absolute path, as remembered at construction.
+    QString Path() const;
+    // Whether the folder exists at its path now; when it was made again, the process enters it first.
+    // Cheap (one look-up), and meant to be asked before a command touches the plans.
+    bool Reenter();
+    // Whether the folder's changes are notified; false when the system could only poll for them.
+    bool Notified() const;
+
+    // The days from first to last (inclusive) that a view shows; a view registers one range under its key,
+    // replacing the one before. Days not yet known are probed now, once each, on the calling thread.
+    void Watch(const QObject *view, QDate first, QDate last);
+    void Unwatch(const QObject *view);
+
+    // Asks the clock now; when the date moved, TodayChanged is emitted (views then move their ranges) and
+    // the new days are probed on the calling thread.
+    void FollowTheDate();
+    // Probes every watched day now, on the calling thread, and follows the date.
+    void CheckNow();
+    // Follows the date now (its new days are probed by the check), and checks every watched day off the UI
+    // thread after the settle time: for the window's activation, back from the tray or from sleep.
+    void Recheck();
+    // A command changed the day's plan or wrote beside it: probes it now, on the calling thread, and tells
+    // when it changed.
+    void Refresh(QDate day);
+
+    // The names of the plan's conflict copies in the folder (see IsConflictCopy), sorted. From a listing
+    // kept while the folder stays unchanged, so that a View in a folder of many files stays cheap.
+    QStringList ConflictCopies(QByteArrayView planName);
+
+signals:
+    // Days whose answer changed (within the watched ranges), in ascending order.
+    void PlansChanged(const QList<QDate> &days);
+    void TodayChanged(QDate today);
+
+private:
+    struct TCheck;
+    TCheck NewCheck();
+    void AutomaticCheck();
+    void StartCheck();
+    void ApplyCheck(const TCheck &check);
+    void SetWatches(const TCheck &check);
+    void ScheduleMidnight();
+    void Forget();
+    bool Watched(QDate day) const;
+    QList<QDate> WatchedDays() const;
+
+    TClock clock_;
+    TProbe probe_;
+    QString path_; // absolute
+    QDate today_;
+    QHash<const QObject *, std::pair<QDate, QDate>> ranges_;
+    QHash<QDate, bool> known_; // every watched day, and whether it has a plan
+    bool started_ = false;
+    bool notified_ = true;              // the folder's changes are notified; else the minute's check alone sees them
+    bool reachable_ = true;             // the folder exists at its path
+    bool deferProbes_ = false;          // new days are probed by the check that follows, off the UI thread
+    bool checking_ = false;             // a check runs off the UI thread
+    bool checkAgain_ = false;           // and another was asked for meanwhile
+    std::optional<QStringList> copies_; // the names that may be conflict copies, while the folder is unchanged
+    quint64 copiesGeneration_ = 0;      // counts the folder's changes, so that a listing from before one is dropped
+
+    QFileSystemWatcher *watcher_ = nullptr;
+    QTimer *settle_ = nullptr;
+    QTimer *recheck_ = nullptr;
+    QTimer *midnight_ = nullptr;
+};

@@ -1,0 +1,352 @@
+// The plans folder and the date as the views see them: which watched days have a plan, what is today, and
+// what they are told when either changes. No widgets: views are plain objects registering their days.
+
+#include "PlanFiles.h"
+#include "PlanFolder.h"
+#include "ScratchDir.h"
+
+#include <QFileSystemWatcher>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QDate Apr4(2003, 4, 4);
+constexpr int Timeout = 5000; // for what the folder's notifications bring, in ms
+
+using TDays = QList<QDate>;
+
+QTimer *Timer(TPlanFolder &folder, const char *name)
+{
+    return folder.findChild<QTimer *>(QString::fromLatin1(name));
+}
+
+// What another program does in the folder: "write NAME TEXT" in place, "remove NAME", "rename FROM TO".
+void Do(const QString &step)
+{
+    const QStringList words = step.split(u' ');
+    if (words[0] == "write")
+        TScratchDir::Write(words[1], words.mid(2).join(u' ').toUtf8());
+    else if (words[0] == "remove")
+        QVERIFY(QFile::remove(words[1]));
+    else if (words[0] == "rename")
+        QVERIFY(std::rename(qPrintable(words[1]), qPrintable(words[2])) == 0);
+    else
+        QFAIL(qPrintable("unknown step " + step));
+}
+
+// Counts the probes, which may run on any thread, and the most that ever ran at once; an armed probe waits
+// for the test's release, as a look-up on a hung network share does.
+struct TProbes {
+    std::atomic<int> count{0};
+    std::atomic<int> running{0};
+    std::atomic<int> mostAtOnce{0};
+    std::atomic<bool> armed{false};
+    QSemaphore release;
+
+    TPlanFolder::TProbe Probe()
+    {
+        return [this](QDate day) {
+            ++count;
+            const int now = ++running;
+            for (int most = mostAtOnce; now > most && !mostAtOnce.compare_exchange_weak(most, now);) {}
+            if (armed)
+                release.acquire();
+            const bool has = PlanHasText(PlanFileName(day));
+            --running;
+            return has;
+        };
+    }
+};
+
+QString Marks(const TPlanFolder &folder, QDate first, int days)
+{
+    QString marks;
+    for (int k = 0; k < days; ++k)
+        marks += folder.HasPlan(first.addDays(k)) ? u'o' : u'.';
+    return marks;
+}
+
+} // namespace
+
+class TestFolder : public QObject {
+    Q_OBJECT
+
+private slots:
+    // What another program does to the files is told for the watched days it changes, once settled.
+    void changesAreTold_data()
+    {
+        QTest::addColumn<TDays>("before"); // days with a plan at the start
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<TDays>("told");
+        QTest::addColumn<QString>("marks"); // 4 to 10 April
+
+        QTest::newRow("a plan arrives as a sync tool writes it")
+            << TDays{}
+            << QStringList{"write .syncthing.20030405.txt.tmp p", "rename .syncthing.20030405.txt.tmp 20030405.txt"}
+            << TDays{QDate(2003, 4, 5)} << ".o.....";
+        QTest::newRow("a plan removed") << TDays{Apr4} << QStringList{"remove 20030404.txt"} << TDays{Apr4}
+                                        << ".......";
+        QTest::newRow("a plan emptied in place")
+            << TDays{QDate(2003, 4, 10)} << QStringList{"write 20030410.txt"} << TDays{QDate(2003, 4, 10)} << ".......";
+        QTest::newRow("two days in one burst")
+            << TDays{Apr4} << QStringList{"rename 20030404.txt 20030407.txt", "write 20030409.txt x"}
+            << TDays{Apr4, QDate(2003, 4, 7), QDate(2003, 4, 9)} << "...o.o.";
+        QTest::newRow("a day nobody watches") << TDays{} << QStringList{"write 20030411.txt x"} << TDays{} << ".......";
+    }
+    void changesAreTold()
+    {
+        QFETCH(TDays, before);
+        QFETCH(QStringList, steps);
+        TScratchDir dir;
+        for (const QDate day : before)
+            TScratchDir::Write(QString::fromLatin1(PlanFileName(day)), "plan");
+        TProbes probes;
+        TPlanFolder folder([] { return Apr4; }, probes.Probe());
+        QObject strip;
+        folder.Watch(&strip, Apr4, Apr4.addDays(6));
+        folder.Start();
+        QSignalSpy told(&folder, &TPlanFolder::PlansChanged);
+        QSignalSpy settled(Timer(folder, "settle"), &QTimer::timeout);
+        QTest::qWait(100); // the start's own check
+        told.clear();
+        settled.clear();
+        probes.count = 0;
+
+        for (const QString &step : steps)
+            Do(step);
+        QTRY_VERIFY_WITH_TIMEOUT(settled.count() >= 1, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(probes.count.load(), 7, Timeout); // one pass over the days, not one per change
+        QTest::qWait(3 * Timer(folder, "settle")->interval());
+        QCOMPARE(settled.count(), 1);
+        TDays days;
+        for (const QList<QVariant> &signal : std::as_const(told))
+            days += signal.at(0).value<TDays>();
+        QTEST(days, "told");
+        QTEST(Marks(folder, Apr4, 7), "marks");
+    }
+
+    // A month page costs one probe per day when it is first shown, and nothing more until the page, the
+    // folder or the date changes; days shared by several views are probed once.
+    void aMonthIsProbedOncePerDay()
+    {
+        TScratchDir dir;
+        for (const char *name : {"20030401.txt", "20030415.txt", "20030430.txt", "20030505.txt"})
+            TScratchDir::Write(name, "plan");
+        TScratchDir::Write("20030416.txt", ""); // an empty file is no plan
+        TProbes probes;
+        TPlanFolder folder([] { return Apr4; }, probes.Probe());
+        QObject strip;
+        QObject calendar;
+        folder.Watch(&strip, Apr4, Apr4.addDays(6));
+        QCOMPARE(probes.count.load(), 7);
+
+        const QDate page(2003, 3, 30); // April 2003's six weeks, from Sunday 30 March
+        folder.Watch(&calendar, page, page.addDays(41));
+        QCOMPARE(probes.count.load(), 7 + 42 - 7);
+        QCOMPARE(Marks(folder, QDate(2003, 4, 1), 30), QStringLiteral("o.............o..............o"));
+        QVERIFY(folder.HasPlan(QDate(2003, 5, 5)));
+        QVERIFY(!folder.HasPlan(QDate(2003, 6, 1))); // not watched
+
+        folder.Watch(&calendar, page, page.addDays(41)); // the same page asked again
+        QCOMPARE(probes.count.load(), 42);
+
+        const QDate may(2003, 4, 27);
+        folder.Watch(&calendar, may, may.addDays(41)); // the next page: only its new days
+        QCOMPARE(probes.count.load(), 42 + 28);        // 27 April to 10 May were on both pages
+
+        probes.count = 0;
+        folder.CheckNow(); // a change in the folder: each watched day once
+        QCOMPARE(probes.count.load(), 7 + 42);
+    }
+
+    // At midnight the date moves without anything pressed, through one timer set to the next midnight.
+    void theDateMovesAtMidnight()
+    {
+        TScratchDir dir;
+        TScratchDir::Write("20030411.txt", "eleven");
+        QDate today = Apr4;
+        TProbes probes;
+        TPlanFolder folder([&today] { return today; }, probes.Probe());
+        QObject strip;
+        connect(&folder, &TPlanFolder::TodayChanged, &strip,
+                [&](QDate day) { folder.Watch(&strip, day, day.addDays(6)); });
+        folder.Watch(&strip, Apr4, Apr4.addDays(6));
+        QSignalSpy moved(&folder, &TPlanFolder::TodayChanged);
+        QSignalSpy told(&folder, &TPlanFolder::PlansChanged);
+        folder.Start();
+        QTimer *midnight = Timer(folder, "midnight");
+        QVERIFY(midnight->isActive());
+        QVERIFY(midnight->isSingleShot());
+        QCOMPARE(Timer(folder, "recheck")->interval(), 60 * 1000); // the only other timer running while idle
+        QVERIFY(!Timer(folder, "settle")->isActive()
+                || QTest::qWaitFor([&] { return !Timer(folder, "settle")->isActive(); }));
+
+        folder.FollowTheDate(); // the clock has not moved
+        QCOMPARE(moved.count(), 0);
+
+        today = QDate(2003, 4, 5);
+        midnight->start(1);
+        QTRY_COMPARE_WITH_TIMEOUT(moved.count(), 1, Timeout);
+        QCOMPARE(folder.Today(), today);
+        QCOMPARE(moved.at(0).at(0).toDate(), today);
+        // The new day is probed off this thread, and told when found.
+        QTRY_VERIFY_WITH_TIMEOUT(folder.HasPlan(QDate(2003, 4, 11)), Timeout);
+        QCOMPARE(told.last().at(0).value<TDays>(), TDays{QDate(2003, 4, 11)});
+        QVERIFY(midnight->isActive());
+        QVERIFY(midnight->remainingTime() > 1000); // the next midnight
+    }
+
+    // A folder removed and made again at its path (a restore, a sync tool): while it is gone no day has a
+    // plan and commands are told it cannot be reached; once it exists again the process is in it again.
+    void aFolderMadeAgainIsFollowed()
+    {
+        TScratchDir dir;
+        QVERIFY(QDir().mkdir("plans"));
+        QVERIFY(QDir::setCurrent("plans"));
+        const QString path = QDir::currentPath();
+        TScratchDir::Write("20030404.txt", "four");
+        TPlanFolder folder([] { return Apr4; });
+        QObject strip;
+        folder.Watch(&strip, Apr4, Apr4.addDays(6));
+        folder.Start();
+        QCOMPARE(folder.Path(), path);
+        QVERIFY(folder.HasPlan(Apr4));
+        QTest::qWait(100);
+
+        QVERIFY(QDir(path).removeRecursively());
+        QTRY_VERIFY_WITH_TIMEOUT(!folder.HasPlan(Apr4), Timeout);
+        QVERIFY(!folder.Reenter());
+
+        QVERIFY(QDir().mkpath(path));
+        TScratchDir::Write(path + "/20030405.txt", "five");
+        QTRY_VERIFY_WITH_TIMEOUT(folder.HasPlan(QDate(2003, 4, 5)), Timeout);
+        QVERIFY(folder.Reenter());
+        QCOMPARE(TScratchDir::Read("20030405.txt"), QByteArray("five")); // the process is in the new folder
+        Do("write 20030406.txt six");                                    // and its changes are watched
+        QTRY_VERIFY_WITH_TIMEOUT(folder.HasPlan(QDate(2003, 4, 6)), Timeout);
+    }
+
+    // Automatic checks run off the UI thread, one at a time: a folder whose look-ups hang leaves the event
+    // loop free, and a check asked for meanwhile runs once the hung one has ended.
+    void aHungLookUpFreezesNothing()
+    {
+        TScratchDir dir;
+        TProbes probes;
+        TPlanFolder folder([] { return Apr4; }, probes.Probe());
+        QObject strip;
+        folder.Watch(&strip, Apr4, Apr4.addDays(6));
+        folder.Start();
+        QTest::qWait(100);
+        QSignalSpy told(&folder, &TPlanFolder::PlansChanged);
+
+        probes.armed = true;
+        Do("write 20030405.txt p");
+        QTRY_COMPARE_WITH_TIMEOUT(probes.running.load(), 1, Timeout);
+        bool loopRan = false;
+        QTimer::singleShot(0, &folder, [&loopRan] { loopRan = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(loopRan, 1000);
+        QCOMPARE(folder.Today(), Apr4);
+
+        Do("write 20030406.txt q");
+        folder.Recheck();
+        Timer(folder, "recheck")->start(1);
+        QTest::qWait(500);
+        QCOMPARE(probes.mostAtOnce.load(), 1);
+        Timer(folder, "recheck")->start(60 * 1000);
+
+        probes.armed = false;
+        probes.release.release(100);
+        QTRY_COMPARE_WITH_TIMEOUT(Marks(folder, Apr4, 7), QStringLiteral(".oo...."), Timeout);
+        QCOMPARE(probes.mostAtOnce.load(), 1);
+    }
+
+    // Where the system cannot notify (here: no file descriptor left for it when the folder is first asked),
+    // Qt would read the whole folder every second: the folder is not watched then, and the minute's check
+    // sees the changes instead.
+    void aPollingWatcherIsDropped()
+    {
+        TScratchDir dir;
+        std::unique_ptr<TPlanFolder> folder;
+#ifdef Q_OS_LINUX
+        rlimit limit{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
+        const int lowestFree = ::open("/dev/null", O_RDONLY);
+        QVERIFY(lowestFree >= 0);
+        ::close(lowestFree);
+        rlimit none = limit;
+        none.rlim_cur = rlim_t(lowestFree);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &none) == 0);
+        folder = std::make_unique<TPlanFolder>([] { return Apr4; });
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+#else
+        QSKIP("the system's notifications are made unavailable only on Linux");
+#endif
+        QObject strip;
+        folder->Watch(&strip, Apr4, Apr4.addDays(6));
+        folder->Start();
+        auto *watcher = folder->findChild<QFileSystemWatcher *>();
+        QVERIFY(watcher);
+        QTRY_VERIFY_WITH_TIMEOUT(!folder->Notified(), Timeout);
+        QCOMPARE(watcher->directories() + watcher->files(), QStringList{});
+
+        Do("write 20030407.txt p");
+        Timer(*folder, "recheck")->start(10);
+        QTRY_VERIFY_WITH_TIMEOUT(folder->HasPlan(QDate(2003, 4, 7)), Timeout);
+        QVERIFY(watcher->directories().isEmpty());
+    }
+
+    // A sync tool's conflict copies are named from a listing kept while the folder is unchanged; one that
+    // arrives later is named after the folder told of it.
+    void conflictCopies_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("copies"); // of 20030404.txt
+
+        QTest::newRow("none") << QStringList{"20030404.txt", "20030405.sync-conflict-20030405-101010-ABCDEFG.txt"}
+                              << QStringList{};
+        QTest::newRow("the three tools' forms, sorted")
+            << QStringList{"20030404.txt", "20030404 (conflicted copy 2003-04-04 101010).txt",
+                           "20030404.sync-conflict-20030404-101010-ABCDEFG.txt",
+                           "20030404 (Hana's conflicted copy 2003-04-04).txt", "20030404.conflict.txt"}
+            << QStringList{"20030404 (Hana's conflicted copy 2003-04-04).txt",
+                           "20030404 (conflicted copy 2003-04-04 101010).txt",
+                           "20030404.sync-conflict-20030404-101010-ABCDEFG.txt"};
+    }
+    void conflictCopies()
+    {
+        QFETCH(QStringList, files);
+        TScratchDir dir;
+        TPlanFolder folder([] { return Apr4; });
+        QObject strip;
+        folder.Watch(&strip, Apr4, Apr4.addDays(6));
+        QCOMPARE(folder.ConflictCopies("20030404.txt"), QStringList{}); // before the start: read each time
+        for (const QString &name : files)
+            TScratchDir::Write(name, "x");
+        QTEST(folder.ConflictCopies("20030404.txt"), "copies");
+
+        folder.Start();
+        QSignalSpy settled(Timer(folder, "settle"), &QTimer::timeout);
+        QTest::qWait(200);
+        QTEST(folder.ConflictCopies("20030404.txt"), "copies");
+        const QString late = "20030404.sync-conflict-20030404-121212-ZZZZZZZ.txt";
+        TScratchDir::Write(late, "y");
+        QTRY_VERIFY_WITH_TIMEOUT(folder.ConflictCopies("20030404.txt").contains(late), Timeout);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolder)
+#include "tst_folder.moc"
