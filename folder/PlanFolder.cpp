@@ -170,6 +170,11 @@ bool TPlanFolder::Notified() const
     return notified_;
 }
 
+bool TPlanFolder::Checking() const
+{
+    return checking_;
+}
+
 bool TPlanFolder::Reenter()
 {
     if (!CurrentFolderGone())

@@ -56,6 +56,8 @@ public:
     bool Reenter();
     // Whether the folder's changes are notified; false when the system could only poll for them.
     bool Notified() const;
+    // Whether a check runs beside the window now: its results, and the watches it sets, are still to come.
+    bool Checking() const;
 
     // The days from first to last (inclusive) that a view shows; a view registers one range under its key,
     // replacing the one before. Days not yet known are probed now, once each, on the calling thread.

@@ -1,6 +1,7 @@
 // The window with a plans folder that other programs change too: a sync tool, an editor, another planner.
 
 #include "FormFixture.h"
+#include "PlanFolder.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -39,7 +40,9 @@ QTimer *Timer(TFormFixture &f, const char *name)
 // Waits until the window has no check pending, so that what a test counts starts from a quiet window.
 bool Quiet(TFormFixture &f)
 {
-    return QTest::qWaitFor([&f] { return !Timer(f, "settle")->isActive(); }, Timeout);
+    // A check beside the window sets the watches when it ends: a change made before that notifies nothing.
+    const auto *folder = f.form->findChild<TPlanFolder *>();
+    return QTest::qWaitFor([&] { return !Timer(f, "settle")->isActive() && !folder->Checking(); }, Timeout);
 }
 
 // What another program does in the folder, one step at a time:
