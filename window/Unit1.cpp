@@ -3,9 +3,11 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "Holidays.h"
+#include "SearchWindow.h"
 #include "Theme.h"
 #include "TrayIcon.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
@@ -140,6 +142,7 @@ TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
     BuildStrip();
     FollowTheFolder();
     ConnectHandlers();
+    SetUpSearch();
 }
 
 TForm1::TForm1(QDate today, QWidget *parent) : TForm1([today] { return today; }, parent)
@@ -288,6 +291,21 @@ void TForm1::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ThemeChange || event->type() == QEvent::PaletteChange)
         FollowTheme();
+}
+
+// One action for the key and the two context menus, so that each menu names the key too.
+void TForm1::SetUpSearch()
+{
+    SearchWindow1 = new TSearchWindow(this);
+    connect(SearchWindow1, &TSearchWindow::DayChosen, this, [this](QDate date) { OpenDay(date); });
+    auto *find = new QAction(QStringLiteral("予定の検索"), this);
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, SearchWindow1, &TSearchWindow::Open);
+    addAction(find);
+    for (QWidget *widget : {static_cast<QWidget *>(SGToDo), static_cast<QWidget *>(MonthCalendar1)}) {
+        widget->addAction(find);
+        widget->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
 }
 
 void TForm1::SetUpTrayIcon()

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class TSearchWindow;
 class TTrayIcon;
 struct TChangedElsewhere;
 
@@ -35,6 +36,7 @@ public:
     ~TForm1() override;
 
     TTrayIcon *TrayIcon1;
+    TSearchWindow *SearchWindow1; // 予定の検索: Ctrl+F, or the strip's and the calendar's context menu
     QDate StartDate;     // the strip's first day: today, as the clock last told it
     QByteArray FileName; // the plan file a View found empty, to be written by the next Save; else empty
 
@@ -71,6 +73,7 @@ private:
     void MarkCalendarHolidays();
     void FollowTheFolder();
     void ConnectHandlers();
+    void SetUpSearch();
 
     void ShowStripDays();
     void ShowStripMarks();
