@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -134,7 +135,7 @@ TSearchWindow::TSearchWindow(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("予定の検索"));
     setObjectName(QStringLiteral("SearchWindow"));
-    resize(520, 420);
+    resize(480, 420);
 
     query_->setObjectName(QStringLiteral("SearchQuery"));
     query_->setAccessibleName(QStringLiteral("検索する言葉"));
@@ -176,6 +177,20 @@ TSearchWindow::~TSearchWindow() = default;
 
 void TSearchWindow::Open()
 {
+    // The first time beside the main window, where it hides none of it; afterwards where the user put it.
+    if (!placed_ && parentWidget()) {
+        const QRect main = parentWidget()->frameGeometry();
+        QRect place(main.topRight() + QPoint(8, 0), size());
+        if (const QScreen *screen = parentWidget()->screen()) {
+            const QRect room = screen->availableGeometry();
+            if (place.right() > room.right())
+                place.moveRight(room.right());
+            if (place.bottom() > room.bottom())
+                place.moveBottom(room.bottom());
+        }
+        move(place.topLeft());
+        placed_ = true;
+    }
     show();
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -211,8 +226,8 @@ void TSearchWindow::ShowResult(const search::TSearchResult &result)
 // Down in the field goes on to the days found, as in a list that the field filters.
 bool TSearchWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == query_ && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down && model_->rowCount({}) > 0) {
+    if (watched == query_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down
+        && model_->rowCount({}) > 0) {
         results_->setFocus();
         if (!results_->currentIndex().isValid())
             results_->setCurrentIndex(model_->index(0));

@@ -55,4 +55,5 @@ private:
     QTimer *pause_;
     TFoundDaysModel *model_;
     search::TPlanSearch *search_;
+    bool placed_ = false;
 };

@@ -37,8 +37,8 @@ public:
 
     TTrayIcon *TrayIcon1;
     TSearchWindow *SearchWindow1; // 予定の検索: Ctrl+F, or the strip's and the calendar's context menu
-    QDate StartDate;     // the strip's first day: today, as the clock last told it
-    QByteArray FileName; // the plan file a View found empty, to be written by the next Save; else empty
+    QDate StartDate;              // the strip's first day: today, as the clock last told it
+    QByteArray FileName;          // the plan file a View found empty, to be written by the next Save; else empty
 
     void ButtonViewClick();
     void OnRefreshClicked();
