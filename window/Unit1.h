@@ -36,9 +36,10 @@ public:
     ~TForm1() override;
 
     TTrayIcon *TrayIcon1;
-    TSearchWindow *SearchWindow1; // 予定の検索: Ctrl+F, or the strip's and the calendar's context menu
-    QDate StartDate;              // the strip's first day: today, as the clock last told it
-    QByteArray FileName;          // the plan file a View found empty, to be written by the next Save; else empty
+    QDate StartDate;     // the strip's first day: today, as the clock last told it
+    QByteArray FileName; // the plan file a View found empty, to be written by the next Save; else empty
+    // 予定の検索: Ctrl+F, or the strip's and the calendar's context menu.
+    TSearchWindow *SearchWindow1;
 
     void ButtonViewClick();
     void OnRefreshClicked();
