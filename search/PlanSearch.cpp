@@ -6,9 +6,16 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace search {
 
@@ -97,6 +104,16 @@ QString ShownPart(const QString &line, const QStringList &words)
     if (start > 0 && line.at(start).isLowSurrogate())
         --start;
     return line.mid(start, ShownLine);
+}
+
+// The thousands of small buffers a search reads and decodes are freed, but glibc keeps the freed memory of a
+// worker thread's arena for later use; the planner runs for days with one search now and then, so the
+// memory goes back to the system after each.
+void ReturnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -208,36 +225,66 @@ std::optional<TFoundDay> MatchPlan(QDate date, const QString &text, const QStrin
     return day;
 }
 
-TSearchResult SearchFolder(const QString &folder, const QString &query, const std::atomic_bool &cancelled)
+TSearchResult SearchFolder(const QString &folder, const QString &query, const std::atomic_bool &cancelled,
+                           QThreadPool *pool)
 {
     TSearchResult result;
     const QStringList words = QueryWords(query);
     if (words.isEmpty())
         return result;
     // The names alone decide what is looked at: nothing is examined that is not named like a plan, and the
-    // names of conflict copies, sync tools' temporary files and our own unfinished saves are not.
-    QList<std::pair<QDate, QString>> plans;
+    // names of conflict copies, sync tools' temporary files and our own unfinished saves are not. Only the
+    // dates are kept (a hundred years of paths would take megabytes); each path is made again when read.
+    QList<QDate> plans;
     for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
          it.hasNext();) {
-        const QString path = it.next();
+        it.next();
         if (const std::optional<QDate> date = PlanDate(it.fileName()))
-            plans.append({*date, path});
+            plans.append(*date);
     }
     std::sort(plans.begin(), plans.end());
-    for (const auto &[date, path] : plans) {
-        if (cancelled.load(std::memory_order_relaxed)) {
-            result.cancelled = true;
-            result.days.clear();
-            return result;
+
+    // Reading a plan costs mostly system calls, which a second core shares: idle threads of the pool help,
+    // each taking the next file until none is left. A helper is only started when a thread is free at once
+    // (tryStart): a search never waits for a place in the pool, which other searches may hold.
+    const QString prefix = folder + u'/';
+    std::atomic<qsizetype> next = 0;
+    std::atomic_int unreadable = 0;
+    QMutex found;
+    auto work = [&] {
+        QList<TFoundDay> days;
+        for (qsizetype i = next++; i < plans.size() && !cancelled.load(std::memory_order_relaxed); i = next++) {
+            const TPlanContent content = ReadPlanContent(prefix + QString::fromLatin1(PlanFileName(plans[i])));
+            if (content.result == TPlanContentResult::Unreadable)
+                ++unreadable;
+            if (content.result != TPlanContentResult::Read)
+                continue;
+            if (std::optional<TFoundDay> day = MatchPlan(plans[i], PlanText(content.bytes), words))
+                days.append(std::move(*day));
         }
-        const TPlanContent content = ReadPlanContent(path);
-        if (content.result == TPlanContentResult::Unreadable)
-            ++result.unreadable;
-        if (content.result != TPlanContentResult::Read)
-            continue;
-        if (std::optional<TFoundDay> day = MatchPlan(date, PlanText(content.bytes), words))
-            result.days.append(std::move(*day));
+        const QMutexLocker lock(&found);
+        result.days.append(std::move(days));
+    };
+    QSemaphore helpersDone;
+    int helpers = 0;
+    for (int i = 1; i < QThread::idealThreadCount() && plans.size() > 1; ++i) {
+        if (!pool->tryStart([&] {
+                work();
+                helpersDone.release();
+            }))
+            break;
+        ++helpers;
     }
+    work();
+    helpersDone.acquire(helpers);
+    if (cancelled.load()) {
+        result.days.clear();
+        result.cancelled = true;
+        return result;
+    }
+    std::sort(result.days.begin(), result.days.end(),
+              [](const TFoundDay &a, const TFoundDay &b) { return a.date < b.date; });
+    result.unreadable = unreadable;
     return result;
 }
 
@@ -269,6 +316,7 @@ void TPlanSearch::Start(const QString &folder, const QString &query)
     runs_.append(run);
     run->future = QtConcurrent::run([this, run, folder, query] {
         TSearchResult result = SearchFolder(folder, query, run->cancelled);
+        ReturnFreedMemory();
         if (result.cancelled)
             return;
         // Queued to this object's thread; a run cancelled meanwhile is no longer run_ there.

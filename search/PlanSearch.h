@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -56,8 +57,10 @@ struct TSearchResult {
 // The day's match, when every word (folded, as QueryWords gives them) is in the plan's text.
 std::optional<TFoundDay> MatchPlan(QDate date, const QString &text, const QStringList &words);
 
-// Searches every plan of the folder. Stops soon after cancelled becomes true, and then says so.
-TSearchResult SearchFolder(const QString &folder, const QString &query, const std::atomic_bool &cancelled);
+// Searches every plan of the folder, with the help of the pool's idle threads. Stops soon after cancelled
+// becomes true, and then says so.
+TSearchResult SearchFolder(const QString &folder, const QString &query, const std::atomic_bool &cancelled,
+                           QThreadPool *pool = QThreadPool::globalInstance());
 
 // Runs one search at a time off the calling thread. A new Start cancels the running search, whose result is
 // never delivered.

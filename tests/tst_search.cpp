@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -304,7 +305,11 @@ private slots:
         const int code = InChild("search as nobody", [folderPath] {
             if (!BecomeNobody())
                 return 100;
-            const TSearchResult result = Search(folderPath, u"歯医者"_qs);
+            // The child has none of the parent's threads, though the global pool it copied counts them as
+            // idle: the search gets a pool of its own.
+            QThreadPool pool;
+            const std::atomic_bool running = false;
+            const TSearchResult result = SearchFolder(folderPath, u"歯医者"_qs, running, &pool);
             if (Days(result) != u"20030501 20030503")
                 return 101;
             return result.unreadable == 2 ? 0 : 102;

@@ -76,6 +76,8 @@ private slots:
         QVERIFY(window->isVisible());
         QVERIFY(QTest::qWaitForWindowActive(window));
         QTRY_COMPARE(QApplication::focusWidget(), window->Query());
+        QTest::keyClick(window->Query(), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
     }
 
     // A mouse user finds it on the strip's and the calendar's context menus.
