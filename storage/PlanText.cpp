@@ -8,29 +8,30 @@
 #include <algorithm>
 #include <cstring>
 
-TPlanContent ReadPlanContent(const QString &path)
+#ifdef PLANNER_UNIX_FILE_SYSTEM
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Reads to the end with read(buffer, count) (bytes read, 0 at the end, < 0 on an error), starting with room
+// for the size the file had when opened and one more read to see that it ended there: a file that grows
+// while it is read is read to its end, up to the limit.
+template <class Read>
+TPlanContent ReadAll(qint64 size, Read read)
 {
-    QFile file;
-    const planfs::TOpenResult open = planfs::OpenExisting(path, QIODevice::ReadOnly, file);
-    if (open.opened == planfs::TOpened::Missing)
-        return {};
-    if (open.opened == planfs::TOpened::Refused) {
-        // Refused after opening: no regular file. Refused by the system: a plan this user may not read, or
-        // something that is no plan and cannot even be opened (a socket).
-        const bool plan =
-            open.status.type == planfs::TType::Missing && planfs::ExamineTarget(path).type == planfs::TType::Regular;
-        return {plan ? TPlanContentResult::Unreadable : TPlanContentResult::NoPlan, {}};
-    }
-    if (open.status.size > PlanSizeLimit)
+    if (size > PlanSizeLimit)
         return {TPlanContentResult::Unreadable, {}};
-    // One read of the size the file had when opened, and one more to see that it ended there: a file that
-    // grows while it is read is read to its end, up to the limit.
-    QByteArray bytes(open.status.size, Qt::Uninitialized);
+    QByteArray bytes(size, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
         if (total == bytes.size())
             bytes.resize(std::min<qint64>(PlanSizeLimit + 1, std::max<qint64>(4096, total * 2)));
-        const qint64 got = file.read(bytes.data() + total, bytes.size() - total);
+        const qint64 got = read(bytes.data() + total, bytes.size() - total);
         if (got < 0)
             return {TPlanContentResult::Unreadable, {}};
         if (got == 0)
@@ -42,6 +43,57 @@ TPlanContent ReadPlanContent(const QString &path)
     bytes.truncate(total);
     return {TPlanContentResult::Read, bytes};
 }
+
+// A plan the system would not open: one this user may not read is a plan all the same; anything else under
+// the name (a socket, a loop of links) is none.
+TPlanContent Refused(const QString &path)
+{
+    const bool plan = planfs::ExamineTarget(path).type == planfs::TType::Regular;
+    return {plan ? TPlanContentResult::Unreadable : TPlanContentResult::NoPlan, {}};
+}
+
+} // namespace
+
+#ifdef PLANNER_UNIX_FILE_SYSTEM
+
+// A search opens every plan of the folder, and there QFile's adoption of the descriptor that OpenExisting
+// hands over costs two more system calls per file (statx, lseek) than the read itself: a fifth of the
+// search's time. The steps are those of OpenExisting: never waiting on what is found, regular files only.
+TPlanContent ReadPlanContent(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? TPlanContent{} : Refused(path);
+    struct stat status {};
+    TPlanContent content;
+    if (::fstat(fd, &status) != 0)
+        content = {TPlanContentResult::Unreadable, {}};
+    else if (S_ISREG(status.st_mode))
+        content = ReadAll(status.st_size, [fd](char *buffer, qint64 count) -> qint64 {
+            ssize_t got;
+            do
+                got = ::read(fd, buffer, std::size_t(count));
+            while (got < 0 && errno == EINTR);
+            return got;
+        });
+    ::close(fd);
+    return content;
+}
+
+#else
+
+TPlanContent ReadPlanContent(const QString &path)
+{
+    QFile file;
+    const planfs::TOpenResult open = planfs::OpenExisting(path, QIODevice::ReadOnly, file);
+    if (open.opened == planfs::TOpened::Missing)
+        return {};
+    if (open.opened == planfs::TOpened::Refused) // opened, but no regular file; or refused by the system
+        return open.status.type == planfs::TType::Missing ? Refused(path) : TPlanContent{};
+    return ReadAll(open.status.size, [&file](char *buffer, qint64 count) { return file.read(buffer, count); });
+}
+
+#endif
 
 QString PlanText(QByteArrayView content)
 {
