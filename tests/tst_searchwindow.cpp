@@ -4,6 +4,7 @@
 #include "Cp932.h"
 #include "PlanFiles.h"
 #include "SearchWindow.h"
+#include "Theme.h"
 
 #include <QAction>
 #include <QFile>
@@ -138,6 +139,41 @@ private slots:
             const QModelIndex index = window.Results()->model()->index(row, 0);
             QCOMPARE(index.data(Qt::DisplayRole).toString(), rows[row]);
         }
+    }
+
+    // The rows are drawn in the list's own text colours, emphasis included, so that they are readable under a
+    // dark theme as under a light one.
+    void rowsAreReadableUnderTheTheme_data()
+    {
+        QTest::addColumn<QColor>("base");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("light") << QColor(0xff, 0xff, 0xff) << QColor(0x10, 0x10, 0x10);
+        QTest::newRow("dark") << QColor(0x20, 0x20, 0x20) << QColor(0xf0, 0xf0, 0xf0);
+    }
+    void rowsAreReadableUnderTheTheme()
+    {
+        QFETCH(QColor, base);
+        QFETCH(QColor, text);
+        TScratchDir dir;
+        TFormFixture f(QDate(2003, 5, 1), Plans);
+        TSearchWindow &window = *f.form->SearchWindow1;
+        QPalette palette = window.Results()->palette();
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::Text, text);
+        window.Results()->setPalette(palette);
+        window.Open();
+        TypeQuery(window, u"歯医者"_qs);
+        QTRY_COMPARE(RowTexts(window).size(), 2);
+        window.Results()->clearSelection();
+        window.Results()->setCurrentIndex({});
+        const QRect row = window.Results()->visualRect(window.Results()->model()->index(0, 0));
+        const QImage image = window.Results()->viewport()->grab(row).toImage();
+        double best = 1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                best = std::max(best, ui::ContrastRatio(image.pixelColor(x, y), base));
+        }
+        QVERIFY2(best >= ui::MinimumContrast, qPrintable(QString::number(best)));
     }
 
     // A new query replaces the days shown, and a query of nothing but spaces shows none.
