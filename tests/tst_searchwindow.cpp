@@ -200,9 +200,17 @@ private slots:
         QCOMPARE(RowTexts(window).size(), 0);
     }
 
-    // Return on a row opens its day as a pick on the strip does: the inputs and the editor, nothing written.
-    void returnOnARowOpensTheDay()
+    // Return or a double click on a row opens its day as a pick on the strip does: the inputs and the editor,
+    // nothing written.
+    void choosingARowOpensTheDay_data()
     {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("Return") << false;
+        QTest::newRow("double click") << true;
+    }
+    void choosingARowOpensTheDay()
+    {
+        QFETCH(bool, doubleClick);
         TScratchDir dir;
         TFormFixture f(QDate(2003, 5, 10), Plans);
         TSearchWindow &window = *f.form->SearchWindow1;
@@ -211,10 +219,17 @@ private slots:
         TypeQuery(window, u"歯医者"_qs);
         QTRY_COMPARE(RowTexts(window).size(), 2);
         const QStringList before = dir.Entries();
-        QTest::keyClick(window.Query(), Qt::Key_Down);
-        QCOMPARE(QApplication::focusWidget(), window.Results());
-        QTest::keyClick(window.Results(), Qt::Key_Down);
-        QTest::keyClick(window.Results(), Qt::Key_Return);
+        if (doubleClick) {
+            const QRect row = window.Results()->visualRect(window.Results()->model()->index(1, 0));
+            // As the system sends it: a click, then the second press as a double click.
+            QTest::mouseClick(window.Results()->viewport(), Qt::LeftButton, {}, row.center());
+            QTest::mouseDClick(window.Results()->viewport(), Qt::LeftButton, {}, row.center());
+        } else {
+            QTest::keyClick(window.Query(), Qt::Key_Down);
+            QCOMPARE(QApplication::focusWidget(), window.Results());
+            QTest::keyClick(window.Results(), Qt::Key_Down);
+            QTest::keyClick(window.Results(), Qt::Key_Return);
+        }
         QCOMPARE(f.form->EditYear->text(), u"2003"_qs);
         QCOMPARE(f.form->ComboMonth->currentText(), u"05"_qs);
         QCOMPARE(f.form->EditDate->text(), u"05"_qs);
