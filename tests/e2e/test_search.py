@@ -5,6 +5,7 @@ import datetime
 import subprocess
 import unittest
 
+import atspi
 import planner
 import x11
 from planner import Planner, cp932_lines, plan_name, wait_until
@@ -28,11 +29,27 @@ class SearchWindow(unittest.TestCase):
                          "the search window in the accessibility tree")
         return wid, top
 
+    def nodes(self, top, role):
+        """The window's accessibles of a role, or None when the tree changed while it was read (the list's
+        rows are made anew for every search): the callers wait and read again."""
+        try:
+            return [node for node in top.walk() if node.role() == role]
+        except atspi.CallError:
+            return None
+
+    def labelled_rows(self, top):
+        """(accessible, label) of each row, or None while the rows change."""
+        try:
+            return [(node, node.label()) for node in self.nodes(top, "list item") or []]
+        except atspi.CallError:
+            return None
+
     def rows(self, top):
-        return [node.label() for node in top.walk() if node.role() == "list item"]
+        rows = self.labelled_rows(top)
+        return None if rows is None else [label for _, label in rows]
 
     def count(self, top):
-        labels = [node.label() for node in top.walk() if node.role() == "label"]
+        labels = [node.label() for node in self.nodes(top, "label") or []]
         return labels[0] if labels else None
 
     def wait_rows(self, top, rows):
@@ -77,6 +94,14 @@ class SearchWindow(unittest.TestCase):
             wid, top = self.open_search(p)
             x11.key("Return")
             self.wait_rows(top, ["2003/05/03(土) 憲法記念日\u3000ＡＢＣ社と会議", "2003/05/06(火)\u3000会議室の予約"])
+
+            # A double click on a day opens it too.
+            row = wait_until(lambda: [n for n, label in self.labelled_rows(top) or [] if "05/06" in label],
+                             "the row of 2003/05/06")[0]
+            x, y, w, h = planner.rectangle_in(wid, row)
+            x11.xdotool("mousemove", "--window", wid, x + w // 2, y + h // 2, "click", "--repeat", "2", "1")
+            p.wait_editor("会議室の予約")
+            self.assertEqual((p.text_of("EditYear"), p.month_text(), p.text_of("EditDate")), ("2003", "05", "06"))
 
 
 if __name__ == "__main__":
