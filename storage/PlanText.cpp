@@ -103,7 +103,7 @@ QString PlanText(QByteArrayView content)
     const TPlanEncoding encoding = PlanEncoding(content);
     QByteArray lines;
     lines.reserve(content.size());
-    if (std::memchr(content.data(), '\0', std::size_t(content.size()))) {
+    if (!content.isEmpty() && std::memchr(content.data(), '\0', std::size_t(content.size()))) {
         bool cut = false;
         for (const char c : content) {
             if (c == '\n')
