@@ -103,7 +103,10 @@ QString ShownPart(const QString &line, const QStringList &words)
     qsizetype start = std::max<qsizetype>(0, std::min(first, line.size()) - ShownBefore);
     if (start > 0 && line.at(start).isLowSurrogate())
         --start;
-    return line.mid(start, ShownLine);
+    QString shown = line.mid(start, ShownLine);
+    if (shown.back().isHighSurrogate()) // never half an emoji at either end
+        shown.chop(1);
+    return shown;
 }
 
 // The thousands of small buffers a search reads and decodes are freed, but glibc keeps the freed memory of a

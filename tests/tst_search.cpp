@@ -235,12 +235,22 @@ private slots:
         QCOMPARE(pieces, marked);
     }
 
+    // A row shows one line: a very long one is cut around its first match, never inside a character.
+    void aLongLineIsCutAroundTheMatch_data()
+    {
+        QTest::addColumn<QString>("filler");
+        QTest::newRow("kana") << u"あ"_qs;
+        QTest::newRow("emoji, two UTF-16 units each") << u"😀"_qs;
+    }
     void aLongLineIsCutAroundTheMatch()
     {
-        const QString text = QString(5000, u'あ') + u"歯医者"_qs + QString(5000, u'い');
+        QFETCH(QString, filler);
+        const QString text = filler.repeated(5001) + u"歯医者"_qs + filler.repeated(5001);
         const std::optional<TFoundDay> day = MatchPlan(QDate(2003, 5, 1), text, QueryWords(u"歯医者"_qs));
         QVERIFY(day);
         QVERIFY(day->line.size() <= 300);
+        QVERIFY(!day->line.front().isLowSurrogate());
+        QVERIFY(!day->line.back().isHighSurrogate());
         QCOMPARE(day->marks.size(), 1);
         QCOMPARE(day->line.mid(day->marks[0].start, day->marks[0].length), u"歯医者"_qs);
     }
