@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
 
     TForm1 form;
     form.show();
-    form.SearchWindow1->Open();
+    form.OpenSearch();
     form.SearchWindow1->Query()->setText(arguments[1]);
     QApplication::processEvents();
     const long before = ResidentKiB();

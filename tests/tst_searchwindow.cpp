@@ -62,9 +62,10 @@ private slots:
     {
         TScratchDir dir;
         TFormFixture f(QDate(2003, 5, 1), Plans);
-        TSearchWindow *window = f.form->SearchWindow1;
-        QVERIFY(!window->isVisible());
+        QVERIFY(!f.form->SearchWindow1);
         QTest::keyClick(f.form.get(), Qt::Key_F, Qt::ControlModifier);
+        TSearchWindow *window = f.form->SearchWindow1;
+        QVERIFY(window);
         QVERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), u"予定の検索"_qs);
         QVERIFY(window->isWindow());
@@ -101,7 +102,7 @@ private slots:
             find = action->text() == u"予定の検索" ? action : find;
         QVERIFY(find);
         find->trigger();
-        QVERIFY(f.form->SearchWindow1->isVisible());
+        QVERIFY(f.form->SearchWindow1 && f.form->SearchWindow1->isVisible());
     }
 
     void typingShowsTheDaysFound_data()
@@ -129,8 +130,8 @@ private slots:
         QFETCH(QString, count);
         TScratchDir dir;
         TFormFixture f(QDate(2003, 5, 1), Plans);
+        f.form->OpenSearch();
         TSearchWindow &window = *f.form->SearchWindow1;
-        window.Open();
         TypeQuery(window, query);
         QTRY_COMPARE(window.Count()->text(), count);
         QCOMPARE(RowTexts(window), rows);
@@ -156,12 +157,12 @@ private slots:
         QFETCH(QColor, text);
         TScratchDir dir;
         TFormFixture f(QDate(2003, 5, 1), Plans);
+        f.form->OpenSearch();
         TSearchWindow &window = *f.form->SearchWindow1;
         QPalette palette = window.Results()->palette();
         palette.setColor(QPalette::Base, base);
         palette.setColor(QPalette::Text, text);
         window.Results()->setPalette(palette);
-        window.Open();
         TypeQuery(window, u"歯医者"_qs);
         QTRY_COMPARE(RowTexts(window).size(), 2);
         window.Results()->clearSelection();
@@ -188,8 +189,8 @@ private slots:
         QFETCH(QString, empty);
         TScratchDir dir;
         TFormFixture f(QDate(2003, 5, 1), Plans);
+        f.form->OpenSearch();
         TSearchWindow &window = *f.form->SearchWindow1;
-        window.Open();
         TypeQuery(window, u"歯医者"_qs);
         QTRY_COMPARE(RowTexts(window).size(), 2);
         window.Query()->setText(empty);
@@ -213,8 +214,8 @@ private slots:
         QFETCH(bool, doubleClick);
         TScratchDir dir;
         TFormFixture f(QDate(2003, 5, 10), Plans);
+        f.form->OpenSearch();
         TSearchWindow &window = *f.form->SearchWindow1;
-        window.Open();
         f.form->RichEdit1->setPlainText(u"書きかけ"_qs);
         TypeQuery(window, u"歯医者"_qs);
         QTRY_COMPARE(RowTexts(window).size(), 2);
@@ -247,8 +248,8 @@ private slots:
         QFile huge(u"20030507.txt"_qs);
         QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(PlanSizeLimit + 1));
         huge.close();
+        f.form->OpenSearch();
         TSearchWindow &window = *f.form->SearchWindow1;
-        window.Open();
         TypeQuery(window, u"歯医者"_qs);
         QTRY_COMPARE(window.Count()->text(), u"2日見つかりました"_qs);
         QVERIFY(window.Unreadable()->isVisible());
@@ -260,8 +261,8 @@ private slots:
     {
         TScratchDir dir;
         TFormFixture f(QDate(2003, 5, 1), Plans);
+        f.form->OpenSearch();
         TSearchWindow &window = *f.form->SearchWindow1;
-        window.Open();
         TypeQuery(window, u"歯医者"_qs);
         QTRY_COMPARE(RowTexts(window).size(), 2);
         TScratchDir::Write(u"20030501.txt"_qs, Cp932(u"朝会"));

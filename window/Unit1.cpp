@@ -296,16 +296,24 @@ void TForm1::changeEvent(QEvent *event)
 // One action for the key and the two context menus, so that each menu names the key too.
 void TForm1::SetUpSearch()
 {
-    SearchWindow1 = new TSearchWindow(this);
-    connect(SearchWindow1, &TSearchWindow::DayChosen, this, [this](QDate date) { OpenDay(date); });
     auto *find = new QAction(QStringLiteral("予定の検索"), this);
     find->setShortcut(QKeySequence::Find);
-    connect(find, &QAction::triggered, SearchWindow1, &TSearchWindow::Open);
+    connect(find, &QAction::triggered, this, &TForm1::OpenSearch);
     addAction(find);
     for (QWidget *widget : {static_cast<QWidget *>(SGToDo), static_cast<QWidget *>(MonthCalendar1)}) {
         widget->addAction(find);
         widget->setContextMenuPolicy(Qt::ActionsContextMenu);
     }
+}
+
+// The window is made when first asked for: most sessions never search, and the start-up stays as it was.
+void TForm1::OpenSearch()
+{
+    if (!SearchWindow1) {
+        SearchWindow1 = new TSearchWindow(this);
+        connect(SearchWindow1, &TSearchWindow::DayChosen, this, [this](QDate date) { OpenDay(date); });
+    }
+    SearchWindow1->Open();
 }
 
 void TForm1::SetUpTrayIcon()
