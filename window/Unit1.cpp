@@ -4,11 +4,13 @@
 #include "Dialogs.h"
 #include "Holidays.h"
 #include "PlanFolder.h"
+#include "SearchWindow.h"
 #include "Theme.h"
 #include "TrayIcon.h"
 
 #include "Cp932.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -159,6 +161,7 @@ TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
     BuildStrip();
     FollowTheFolder();
     ConnectHandlers();
+    SetUpSearch();
 }
 
 TForm1::TForm1(QDate today, QWidget *parent) : TForm1([today] { return today; }, parent)
@@ -305,6 +308,29 @@ void TForm1::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ThemeChange || event->type() == QEvent::PaletteChange)
         FollowTheme();
+}
+
+// One action for the key and the two context menus, so that each menu names the key too.
+void TForm1::SetUpSearch()
+{
+    auto *find = new QAction(QStringLiteral("予定の検索"), this);
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, &TForm1::OpenSearch);
+    addAction(find);
+    for (QWidget *widget : {static_cast<QWidget *>(SGToDo), static_cast<QWidget *>(MonthCalendar1)}) {
+        widget->addAction(find);
+        widget->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+}
+
+// The window is made when first asked for: most sessions never search, and the start-up stays as it was.
+void TForm1::OpenSearch()
+{
+    if (!SearchWindow1) {
+        SearchWindow1 = new TSearchWindow(this);
+        connect(SearchWindow1, &TSearchWindow::DayChosen, this, [this](QDate date) { OpenDay(date); });
+    }
+    SearchWindow1->Open();
 }
 
 void TForm1::SetUpTrayIcon()

@@ -14,6 +14,7 @@
 #include <optional>
 
 class TPlanFolder;
+class TSearchWindow;
 class TTrayIcon;
 struct TChangedElsewhere;
 
@@ -37,6 +38,8 @@ public:
     TTrayIcon *TrayIcon1;
     QDate StartDate;     // the strip's first day: today, as the clock last told it
     QByteArray FileName; // the plan file a View found empty, to be written by the next Save; else empty
+    // 予定の検索, made by its first OpenSearch.
+    TSearchWindow *SearchWindow1 = nullptr;
 
     void ButtonViewClick();
     void OnRefreshClicked();
@@ -47,6 +50,10 @@ public:
     // Opens a day as a pick on the strip does: the three inputs take its date and the editor its plan
     // (or stays empty, with the same message); nothing is written. Every way into a day goes through here.
     void OpenDay(QDate date);
+
+    // Shows the search window, or brings it back to the front: Ctrl+F, and the strip's and the calendar's
+    // context menus.
+    void OpenSearch();
 
     // The strip column (1 to 7) whose day's plan is the file name, if any.
     std::optional<int> StripColumnOfFile(const QByteArray &name) const;
@@ -75,6 +82,7 @@ private:
     void FollowTheFolder();
     void ConnectHandlers();
     bool ReachesFolder(const char *message);
+    void SetUpSearch();
 
     void ShowStripDays();
     void ShowStripMarks();

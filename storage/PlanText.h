@@ -1,0 +1,28 @@
+#pragma once
+
+// A plan's text as the planner shows it, read from anywhere without changing anything: for readers that
+// look at many plans at once (a search), where LoadPlanLines would create a missing plan and asks for a
+// bare name in the current directory.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+enum class TPlanContentResult {
+    Read,
+    NoPlan,     // nothing under the name, or no regular file (a folder, FIFO, socket, device, dangling link)
+    Unreadable, // a plan that could not be read: no permission, an error while reading, over PlanSizeLimit
+};
+
+struct TPlanContent {
+    TPlanContentResult result = TPlanContentResult::NoPlan;
+    QByteArray bytes; // every byte of the file; empty unless Read
+};
+
+// Reads the whole file at path (a link is followed). Opens only a regular file, never waits on anything else
+// and never creates a file.
+TPlanContent ReadPlanContent(const QString &path);
+
+// The text the planner shows for these bytes: the reading rules of LoadPlanLines (CRs dropped, a SUB ends
+// the content, a NUL cuts its line short), decoded by PlanEncoding, lines joined by LF.
+QString PlanText(QByteArrayView content);

@@ -1,0 +1,278 @@
+#include "FormFixture.h"
+#include "ScratchDir.h"
+
+#include "Cp932.h"
+#include "PlanFiles.h"
+#include "SearchWindow.h"
+#include "Theme.h"
+
+#include <QAction>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+namespace {
+
+QByteArray Cp932(QStringView text)
+{
+    return cp932::Encode(text).value();
+}
+
+const TFiles Plans = {
+    {u"20030501.txt"_qs, Cp932(u"朝会\r\n10時 歯医者へ\r\n")},
+    {u"20030502.txt"_qs, Cp932(u"アイス")},
+    {u"20030503.txt"_qs, Cp932(u"ＡＢＣ社と会議\r\nﾐｰﾃｨﾝｸﾞ")},
+    {u"20030505.txt"_qs, u"歯医者 (UTF-8)"_qs.toUtf8()},
+};
+
+// The rows' texts as a screen reader reads them.
+QStringList RowTexts(const TSearchWindow &window)
+{
+    QStringList rows;
+    const QAbstractItemModel *model = window.Results()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows.append(model->index(row, 0).data(Qt::AccessibleTextRole).toString());
+    return rows;
+}
+
+// Types the query over the field's text as an input method hands over Japanese: one character at a time.
+void TypeQuery(TSearchWindow &window, const QString &query)
+{
+    window.Query()->selectAll();
+    QTest::keyClick(window.Query(), Qt::Key_Backspace);
+    for (const QChar c : query) {
+        QInputMethodEvent commit;
+        commit.setCommitString(c);
+        QApplication::sendEvent(window.Query(), &commit);
+    }
+}
+
+} // namespace
+
+class TestSearchWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SetUpApplication(); }
+
+    void ctrlFOpensAndBringsBackTheWindow()
+    {
+        TScratchDir dir;
+        TFormFixture f(QDate(2003, 5, 1), Plans);
+        QVERIFY(!f.form->SearchWindow1);
+        QTest::keyClick(f.form.get(), Qt::Key_F, Qt::ControlModifier);
+        TSearchWindow *window = f.form->SearchWindow1;
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), u"予定の検索"_qs);
+        QVERIFY(window->isWindow());
+        QVERIFY(window->x() > f.form->x());
+        window->close();
+        QVERIFY(!window->isVisible());
+        f.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QTest::keyClick(f.form.get(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(window->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_COMPARE(QApplication::focusWidget(), window->Query());
+        QTest::keyClick(window->Query(), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+    }
+
+    // A mouse user finds it on the strip's and the calendar's context menus.
+    void contextMenusOpenTheWindow_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("strip") << u"SGToDo"_qs;
+        QTest::newRow("calendar") << u"MonthCalendar1"_qs;
+    }
+    void contextMenusOpenTheWindow()
+    {
+        QFETCH(QString, control);
+        TScratchDir dir;
+        TFormFixture f(QDate(2003, 5, 1), Plans);
+        auto *widget = f.form->findChild<QWidget *>(control);
+        QVERIFY(widget);
+        QCOMPARE(widget->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QAction *find = nullptr;
+        for (QAction *action : widget->actions())
+            find = action->text() == u"予定の検索" ? action : find;
+        QVERIFY(find);
+        find->trigger();
+        QVERIFY(f.form->SearchWindow1 && f.form->SearchWindow1->isVisible());
+    }
+
+    void typingShowsTheDaysFound_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("a word in two encodings")
+            << u"歯医者"_qs
+            << QStringList{u"2003/05/01(木)　10時 歯医者へ"_qs, u"2003/05/05(月) こどもの日　歯医者 (UTF-8)"_qs}
+            << u"2日見つかりました"_qs;
+        QTest::newRow("width and case") << u"abc社"_qs << QStringList{u"2003/05/03(土) 憲法記念日　ＡＢＣ社と会議"_qs}
+                                        << u"1日見つかりました"_qs;
+        QTest::newRow("two words, the line with both")
+            << u"会議　ミーティング"_qs << QStringList{u"2003/05/03(土) 憲法記念日　ＡＢＣ社と会議"_qs}
+            << u"1日見つかりました"_qs;
+        QTest::newRow("A is not in ア") << u"A"_qs << QStringList{u"2003/05/03(土) 憲法記念日　ＡＢＣ社と会議"_qs}
+                                        << u"1日見つかりました"_qs;
+        QTest::newRow("nothing found") << u"映画"_qs << QStringList{} << u"見つかりませんでした"_qs;
+    }
+    void typingShowsTheDaysFound()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, count);
+        TScratchDir dir;
+        TFormFixture f(QDate(2003, 5, 1), Plans);
+        f.form->OpenSearch();
+        TSearchWindow &window = *f.form->SearchWindow1;
+        TypeQuery(window, query);
+        QTRY_COMPARE(window.Count()->text(), count);
+        QCOMPARE(RowTexts(window), rows);
+        QVERIFY(!window.Unreadable()->isVisible());
+        for (int row = 0; row < rows.size(); ++row) {
+            const QModelIndex index = window.Results()->model()->index(row, 0);
+            QCOMPARE(index.data(Qt::DisplayRole).toString(), rows[row]);
+        }
+    }
+
+    // The rows are drawn in the list's own text colours, emphasis included, so that they are readable under a
+    // dark theme as under a light one.
+    void rowsAreReadableUnderTheTheme_data()
+    {
+        QTest::addColumn<QColor>("base");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("light") << QColor(0xff, 0xff, 0xff) << QColor(0x10, 0x10, 0x10);
+        QTest::newRow("dark") << QColor(0x20, 0x20, 0x20) << QColor(0xf0, 0xf0, 0xf0);
+    }
+    void rowsAreReadableUnderTheTheme()
+    {
+        QFETCH(QColor, base);
+        QFETCH(QColor, text);
+        TScratchDir dir;
+        TFormFixture f(QDate(2003, 5, 1), Plans);
+        f.form->OpenSearch();
+        TSearchWindow &window = *f.form->SearchWindow1;
+        QPalette palette = window.Results()->palette();
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::Text, text);
+        window.Results()->setPalette(palette);
+        TypeQuery(window, u"歯医者"_qs);
+        QTRY_COMPARE(RowTexts(window).size(), 2);
+        window.Results()->clearSelection();
+        window.Results()->setCurrentIndex({});
+        const QRect row = window.Results()->visualRect(window.Results()->model()->index(0, 0));
+        const QImage image = window.Results()->viewport()->grab(row).toImage();
+        double best = 1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                best = std::max(best, ui::ContrastRatio(image.pixelColor(x, y), base));
+        }
+        QVERIFY2(best >= ui::MinimumContrast, qPrintable(QString::number(best)));
+    }
+
+    // A new query replaces the days shown, and a query of nothing but spaces shows none.
+    void anEmptyQueryClearsTheList_data()
+    {
+        QTest::addColumn<QString>("empty");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("full-width space") << u"　"_qs;
+    }
+    void anEmptyQueryClearsTheList()
+    {
+        QFETCH(QString, empty);
+        TScratchDir dir;
+        TFormFixture f(QDate(2003, 5, 1), Plans);
+        f.form->OpenSearch();
+        TSearchWindow &window = *f.form->SearchWindow1;
+        TypeQuery(window, u"歯医者"_qs);
+        QTRY_COMPARE(RowTexts(window).size(), 2);
+        window.Query()->setText(empty);
+        QTest::keyClick(window.Query(), Qt::Key_Return);
+        QCOMPARE(RowTexts(window).size(), 0);
+        QCOMPARE(window.Count()->text(), QString());
+        QTest::qWait(400);
+        QCOMPARE(RowTexts(window).size(), 0);
+    }
+
+    // Return or a double click on a row opens its day as a pick on the strip does: the inputs and the editor,
+    // nothing written.
+    void choosingARowOpensTheDay_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("Return") << false;
+        QTest::newRow("double click") << true;
+    }
+    void choosingARowOpensTheDay()
+    {
+        QFETCH(bool, doubleClick);
+        TScratchDir dir;
+        TFormFixture f(QDate(2003, 5, 10), Plans);
+        f.form->OpenSearch();
+        TSearchWindow &window = *f.form->SearchWindow1;
+        f.form->RichEdit1->setPlainText(u"書きかけ"_qs);
+        TypeQuery(window, u"歯医者"_qs);
+        QTRY_COMPARE(RowTexts(window).size(), 2);
+        const QStringList before = dir.Entries();
+        if (doubleClick) {
+            const QRect row = window.Results()->visualRect(window.Results()->model()->index(1, 0));
+            // As the system sends it: a click, then the second press as a double click.
+            QTest::mouseClick(window.Results()->viewport(), Qt::LeftButton, {}, row.center());
+            QTest::mouseDClick(window.Results()->viewport(), Qt::LeftButton, {}, row.center());
+        } else {
+            QTest::keyClick(window.Query(), Qt::Key_Down);
+            QCOMPARE(QApplication::focusWidget(), window.Results());
+            QTest::keyClick(window.Results(), Qt::Key_Down);
+            QTest::keyClick(window.Results(), Qt::Key_Return);
+        }
+        QCOMPARE(f.form->EditYear->text(), u"2003"_qs);
+        QCOMPARE(f.form->ComboMonth->currentText(), u"05"_qs);
+        QCOMPARE(f.form->EditDate->text(), u"05"_qs);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), u"歯医者 (UTF-8)"_qs);
+        QCOMPARE(dir.Entries(), before);
+        QCOMPARE(TScratchDir::Read(u"20030505.txt"_qs), u"歯医者 (UTF-8)"_qs.toUtf8());
+        QCOMPARE(f.TakeMessages(), QStringList());
+        QVERIFY(window.isVisible());
+    }
+
+    void unreadablePlansAreCountedUnderTheList()
+    {
+        TScratchDir dir;
+        TFormFixture f(QDate(2003, 5, 1), Plans);
+        QFile huge(u"20030507.txt"_qs);
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(PlanSizeLimit + 1));
+        huge.close();
+        f.form->OpenSearch();
+        TSearchWindow &window = *f.form->SearchWindow1;
+        TypeQuery(window, u"歯医者"_qs);
+        QTRY_COMPARE(window.Count()->text(), u"2日見つかりました"_qs);
+        QVERIFY(window.Unreadable()->isVisible());
+        QCOMPARE(window.Unreadable()->text(), u"読めなかったファイル: 1件"_qs);
+    }
+
+    // A plan changed while the window is open is found, or dropped, by the next search.
+    void theNextSearchSeesChangedPlans()
+    {
+        TScratchDir dir;
+        TFormFixture f(QDate(2003, 5, 1), Plans);
+        f.form->OpenSearch();
+        TSearchWindow &window = *f.form->SearchWindow1;
+        TypeQuery(window, u"歯医者"_qs);
+        QTRY_COMPARE(RowTexts(window).size(), 2);
+        TScratchDir::Write(u"20030501.txt"_qs, Cp932(u"朝会"));
+        TScratchDir::Write(u"20030506.txt"_qs, Cp932(u"歯医者の予約"));
+        QTest::keyClick(window.Query(), Qt::Key_Return);
+        QTRY_COMPARE(
+            RowTexts(window),
+            QStringList({u"2003/05/05(月) こどもの日　歯医者 (UTF-8)"_qs, u"2003/05/06(火)　歯医者の予約"_qs}));
+    }
+};
+
+QTEST_MAIN(TestSearchWindow)
+#include "tst_searchwindow.moc"
