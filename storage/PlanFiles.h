@@ -53,8 +53,9 @@ bool PlanHasText(QByteArrayView name);
 // a line break counts only when it has text. Lines of any length are delivered whole.
 // A missing file is read as empty and is not created: in a shared folder an empty file would travel to the
 // other machines and win over a plan written there meanwhile. A read-only file cannot be opened, nor a file
-// larger than PlanSizeLimit, nor a dangling link. Empty: the content held nothing but CR bytes; onLine was not called.
-// CannotOpen may come after some lines were handed over (the file grew past the limit): the caller drops them.
+// larger than PlanSizeLimit, nor a dangling link. Empty: there was no file, or its content held nothing but
+// CR bytes; onLine was not called. CannotOpen may come after some lines were handed over (the file grew past
+// the limit): the caller drops them.
 TLoadResult LoadPlanLines(QByteArrayView name, const std::function<void(QByteArrayView line)> &onLine);
 
 // How a plan's bytes are text. Plans are CP932, but editors on Windows and Linux save new files as UTF-8.

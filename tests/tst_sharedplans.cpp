@@ -904,6 +904,8 @@ private slots:
                                            << QStringList{};
         QTest::newRow("CP932 half-width katakana") << QByteArray("\xC3\xBD") << "ﾃｽ"
                                                    << QByteArray("\xC3\xBD\r\nadd") << QStringList{};
+        QTest::newRow("CP932 whose bytes are valid UTF-8 too") << QByteArray("\xE9\x82\x83\x41") << "驍ア"
+                                                               << QByteArray("\xE9\x82\x83\x41\r\nadd") << QStringList{};
         QTest::newRow("a character CP932 lacks") << "\xF0\x9F\x98\x80 " + Kaigi << "😀 会議"
                                                  << "\xF0\x9F\x98\x80 " + Kaigi
                                                  << QStringList{"保存できない文字が含まれています"};
