@@ -31,9 +31,37 @@ TDateEdit::TDateEdit(QWidget *parent) : QLineEdit(parent)
     setValidator(new TAsciiDigits(this));
 }
 
+namespace {
+
+class TGridItem : public QTableWidgetItem {
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::AccessibleTextRole) {
+            const auto *grid = qobject_cast<const TStringGrid *>(tableWidget());
+            const QString meaning = grid ? grid->SpokenMeaning(text()) : QString();
+            if (!meaning.isEmpty())
+                return QString(text() + u' ' + meaning);
+        }
+        return QTableWidgetItem::data(role);
+    }
+
+    QTableWidgetItem *clone() const override { return new TGridItem(*this); }
+};
+
+} // namespace
+
 TStringGrid::TStringGrid(QWidget *parent) : QTableWidget(parent)
 {
     setTabKeyNavigation(false);
+    setItemPrototype(new TGridItem);
+}
+
+void TStringGrid::SetSpokenMeaning(const QString &sign, const QString &meaning)
+{
+    meanings_.insert(sign, meaning);
 }
 
 void TStringGrid::mousePressEvent(QMouseEvent *event)

@@ -3,12 +3,15 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "Holidays.h"
+#include "InputMethod.h"
+#include "PlanDays.h"
 #include "Theme.h"
 #include "TrayIcon.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QShortcut>
 
 // The texts of a question about a plan changed elsewhere.
 struct TChangedElsewhere {
@@ -137,9 +140,11 @@ TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
     setupUi(this);
     SetUpLook();
     SetUpTrayIcon();
+    SetUpCalendar();
     BuildStrip();
     FollowTheFolder();
     ConnectHandlers();
+    SetUpDayKeys();
 }
 
 TForm1::TForm1(QDate today, QWidget *parent) : TForm1([today] { return today; }, parent)
@@ -297,6 +302,22 @@ void TForm1::SetUpTrayIcon()
     TrayIcon1->SetVisible(true);
 }
 
+// The calendar marks the days of its page that have a plan, by the strip's rule, and frames today; the tray
+// icon's tooltip shows today's plan. Both follow the folder and the date with the strip.
+void TForm1::SetUpCalendar()
+{
+    MonthCalendar1->SetPlanQuestion([](QDate day) { return PlanHasText(PlanFileName(day)); });
+    SGToDo->SetSpokenMeaning(Mark, QStringLiteral("予定あり"));
+    ShowTodayAndMarks();
+}
+
+void TForm1::ShowTodayAndMarks()
+{
+    MonthCalendar1->SetToday(StartDate);
+    MonthCalendar1->RefreshMarks();
+    TrayIcon1->ShowToday(StartDate);
+}
+
 void TForm1::BuildStrip()
 {
     for (int month = 1; month <= 12; ++month)
@@ -384,6 +405,7 @@ void TForm1::FollowTheDate()
     ShowStripDays();
     ShowStripMarks();
     WatchStripFiles();
+    ShowTodayAndMarks();
 }
 
 void TForm1::RecheckStrip()
@@ -391,11 +413,36 @@ void TForm1::RecheckStrip()
     FollowTheDate();
     ShowStripMarks();
     WatchStripFiles();
+    ShowTodayAndMarks();
+}
+
+// Window-wide, so that they work from any control.
+void TForm1::SetUpDayKeys()
+{
+    composeWatch_ = new ui::TComposeWatch(this);
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        {QKeySequence(Qt::ALT | Qt::Key_Left), [this] { OpenDayBy(-1); }},
+        {QKeySequence(Qt::ALT | Qt::Key_Right), [this] { OpenDayBy(1); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { OpenPlanDayBy(-1); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { OpenPlanDayBy(1); }},
+        {QKeySequence(Qt::ALT | Qt::Key_Home), [this] { OpenToday(); }},
+    };
+    for (const auto &[key, action] : keys) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, ui::Handler([this, action] {
+                    if (!composeWatch_->Composing())
+                        action();
+                }));
+    }
 }
 
 void TForm1::ConnectHandlers()
 {
     connect(ButtonView, &QPushButton::clicked, this, ui::Handler([this] { ButtonViewClick(); }));
+    connect(ButtonView, &QPushButton::clicked, this, ui::Handler([this] { ShowViewedDayOnCalendar(); }));
+    // Return, Enter or a double click on a day; a single click and the arrow keys only move the selection.
+    connect(MonthCalendar1, &QCalendarWidget::activated, this, ui::Handler([this](QDate day) { OpenDay(day); }));
     connect(ButtonRefresh, &QPushButton::clicked, this, ui::Handler([this] { OnRefreshClicked(); }));
     connect(ButtonDel, &QPushButton::clicked, this, ui::Handler([this] { ButtonDelClick(); }));
     connect(Button5, &QPushButton::clicked, this, ui::Handler([this] { OnQuitClick(); }));
@@ -415,6 +462,7 @@ std::optional<int> TForm1::StripColumnOfFile(const QByteArray &name) const
 // After a file was written or removed, its day's mark tells again whether it holds a plan.
 void TForm1::RefreshStripMark(const QByteArray &name)
 {
+    ShowTodayAndMarks();
     if (const std::optional<int> column = StripColumnOfFile(name))
         ui::SetCell(SGToDo, *column, 1, PlanHasText(name) ? Mark : QString());
 }
@@ -565,7 +613,36 @@ void TForm1::OpenDay(QDate date)
     ComboMonth->setCurrentIndex(date.month() - 1);
     EditDate->setText(TwoDigits(date.day()));
     RichEdit1->clear();
+    MonthCalendar1->setSelectedDate(date);
     ShowPlan(PlanFileName(date));
+}
+
+void TForm1::OpenDayBy(int step)
+{
+    OpenDay(MonthCalendar1->selectedDate().addDays(step));
+}
+
+void TForm1::OpenPlanDayBy(int step)
+{
+    if (const std::optional<QDate> day = NearestPlanDay(MonthCalendar1->selectedDate(), step))
+        OpenDay(*day);
+}
+
+void TForm1::OpenToday()
+{
+    FollowTheDate();
+    OpenDay(StartDate);
+}
+
+// View opens the day its inputs name: the calendar shows it, as after every other way into a day.
+void TForm1::ShowViewedDayOnCalendar()
+{
+    const int month = ComboMonth->currentIndex();
+    const QByteArray year = ui::TextOf(EditYear);
+    const QByteArray day = ui::TextOf(EditDate);
+    const QDate date(year.toInt(), month + 1, day.toInt());
+    if (month >= 0 && date.isValid() && PlanFileName(date) == InputFileName(year, ui::ItemText(ComboMonth, month), day))
+        MonthCalendar1->setSelectedDate(date);
 }
 
 void TForm1::OnQuitClick()

@@ -16,6 +16,9 @@
 
 class TTrayIcon;
 struct TChangedElsewhere;
+namespace ui {
+class TComposeWatch;
+}
 
 // The planner's window: the controls of Unit1.ui (public, under their designer names), the week strip,
 // and one handler per command.
@@ -45,8 +48,15 @@ public:
     void OnQuitClick();
 
     // Opens a day as a pick on the strip does: the three inputs take its date and the editor its plan
-    // (or stays empty, with the same message); nothing is written. Every way into a day goes through here.
+    // (or stays empty, with the same message); nothing is written. Every way into a day goes through here,
+    // and the calendar then shows the day selected.
     void OpenDay(QDate date);
+    // The keys that move through the days open the day step days from the calendar's selected day, the
+    // nearest day with a plan in the direction of step, or today. Nothing happens while an input method
+    // composes text.
+    void OpenDayBy(int step);
+    void OpenPlanDayBy(int step);
+    void OpenToday();
 
     // The strip column (1 to 7) whose day's plan is the file name, if any.
     std::optional<int> StripColumnOfFile(const QByteArray &name) const;
@@ -69,8 +79,13 @@ private:
     void LabelStripDays();
     void LabelStripDay(int column, QDate day);
     void MarkCalendarHolidays();
+    void SetUpCalendar();
     void FollowTheFolder();
     void ConnectHandlers();
+    void SetUpDayKeys();
+
+    void ShowTodayAndMarks();
+    void ShowViewedDayOnCalendar();
 
     void ShowStripDays();
     void ShowStripMarks();
@@ -100,4 +115,6 @@ private:
     // every activation and every minute (a network share notifies nothing).
     QFileSystemWatcher *watcher_ = nullptr;
     QTimer *settle_ = nullptr;
+
+    ui::TComposeWatch *composeWatch_ = nullptr;
 };
