@@ -276,14 +276,14 @@ QDate TMonthCalendar::DayAt(int row, int column) const
 
 void TMonthCalendar::RefreshMarks()
 {
+    if (!hasPlan_)
+        return;
     const QDate from = FirstDayOfPage();
     if (from != marksFrom_)
         emit PageDays(from, from.addDays(DaysOfPage - 1));
     QList<bool> marks(DaysOfPage, false);
-    if (hasPlan_) {
-        for (int k = 0; k < DaysOfPage; ++k)
-            marks[k] = hasPlan_(from.addDays(k));
-    }
+    for (int k = 0; k < DaysOfPage; ++k)
+        marks[k] = hasPlan_(from.addDays(k));
     if (from == marksFrom_ && marks == marks_)
         return;
     const bool samePage = from == marksFrom_;
