@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QShortcut>
 
+#include <algorithm>
+
 // The texts of a question about a plan changed elsewhere.
 struct TChangedElsewhere {
     const char *text;
@@ -121,6 +123,15 @@ QTimer *MakeTimer(QObject *owner, const char *name, int ms, Qt::TimerType type, 
     return timer;
 }
 
+// What the strip's labels are drawn on. Qt's Fusion style, which the GTK theme uses too, draws a header in a
+// gradient around the button colour lightened the more the darker it is; a red readable on the button colour
+// alone was not on the lighter labels of a dark theme.
+QList<QColor> LabelBackgrounds(const QColor &button)
+{
+    const QColor drawn = button.lighter(100 + std::max(1, (180 - qGray(button.rgb())) / 6));
+    return {button, drawn.lighter(104), drawn.darker(103)};
+}
+
 void SetWeekdayColour(QCalendarWidget *calendar, Qt::DayOfWeek day, const QColor &colour)
 {
     QTextCharFormat format = calendar->weekdayTextFormat(day);
@@ -202,14 +213,10 @@ void TForm1::FollowTheme()
                   ui::Readable(theme.color(QPalette::Highlight), {theme.color(QPalette::HighlightedText)}));
     setPalette(form);
 
-    // The strip's day row has the highlighted-text colour as background: the theme's text colour is made
-    // for its base colour and may be just as light (white marks on white under a dark theme). The base
-    // colour, the text colour's opposite, is then the natural one for the marks.
-    const QColor stripBackground = theme.color(QPalette::HighlightedText);
-    const QColor themeText = theme.color(QPalette::Text);
-    const QColor stripText = ui::ContrastRatio(themeText, stripBackground) >= ui::MinimumContrast
-        ? themeText
-        : ui::Readable(theme.color(QPalette::Base), {stripBackground});
+    // The strip's day row is a view's content like the calendar's days: the theme's base colour, dark under a
+    // dark theme, with the theme's text colour for the marks where it is readable there.
+    const QColor stripBackground = theme.color(QPalette::Base);
+    const QColor stripText = ui::Readable(theme.color(QPalette::Text), {stripBackground});
     QPalette strip;
     strip.setColor(QPalette::Base, stripBackground);
     strip.setColor(QPalette::Text, stripText);
@@ -229,9 +236,8 @@ void TForm1::FollowTheme()
     calendar.setColor(QPalette::Disabled, QPalette::Text,
                       ui::Readable(theme.color(QPalette::Disabled, QPalette::Text), calendarBackgrounds));
     MonthCalendar1->setPalette(calendar);
-    // Sundays and holidays are one red on the calendar and on the strip's labels, whose background is the
-    // button colour.
-    holidayColour_ = ui::Readable(SundayRed, calendarBackgrounds + QList<QColor>{theme.color(QPalette::Button)});
+    // Sundays and holidays are one red on the calendar and on the strip's labels.
+    holidayColour_ = ui::Readable(SundayRed, calendarBackgrounds + LabelBackgrounds(theme.color(QPalette::Button)));
     SetWeekdayColour(MonthCalendar1, Qt::Sunday, holidayColour_);
     SetWeekdayColour(MonthCalendar1, Qt::Saturday, ui::Readable(SaturdayBlue, calendarBackgrounds));
     MarkCalendarHolidays();
