@@ -32,7 +32,7 @@ def spoken_pattern(date, planned):
 def calendar_days(p):
     """The accessible names of the calendar's day cells."""
     calendar = p.control("MonthCalendar1")
-    return [node.label() for node in calendar.walk(lambda n: n.role() == "table") if node.role() == "table cell"]
+    return [node.label() for node in calendar.walk(lambda n: n.role() == "table") if node.role() == "cell"]
 
 
 def says(p, date, planned):
