@@ -127,18 +127,18 @@ private slots:
         QTest::newRow("a plain day") << QDate(2003, 4, 15) << TFiles{} << "2003年4月15日 火曜日";
         QTest::newRow("with a plan") << QDate(2003, 4, 15) << TFiles{{"20030415.txt", Cp932Plan}}
                                      << "2003年4月15日 火曜日 予定あり";
-        QTest::newRow("with a UTF-8 plan") << QDate(2003, 4, 15) << TFiles{{"20030415.txt", "会議\n"}}
-                                           << "2003年4月15日 火曜日 予定あり";
-        QTest::newRow("an empty file is no plan") << QDate(2003, 4, 15) << TFiles{{"20030415.txt", ""}}
-                                                  << "2003年4月15日 火曜日";
-        QTest::newRow("a line break alone is a plan") << QDate(2003, 4, 15) << TFiles{{"20030415.txt", "\r\n"}}
-                                                      << "2003年4月15日 火曜日 予定あり";
+        QTest::newRow("with a UTF-8 plan")
+            << QDate(2003, 4, 15) << TFiles{{"20030415.txt", "会議\n"}} << "2003年4月15日 火曜日 予定あり";
+        QTest::newRow("an empty file is no plan")
+            << QDate(2003, 4, 15) << TFiles{{"20030415.txt", ""}} << "2003年4月15日 火曜日";
+        QTest::newRow("a line break alone is a plan")
+            << QDate(2003, 4, 15) << TFiles{{"20030415.txt", "\r\n"}} << "2003年4月15日 火曜日 予定あり";
         QTest::newRow("a holiday") << QDate(2003, 4, 29) << TFiles{} << "2003年4月29日 火曜日 みどりの日";
-        QTest::newRow("a holiday with a plan") << QDate(2003, 4, 29) << TFiles{{"20030429.txt", "x"}}
-                                               << "2003年4月29日 火曜日 みどりの日 予定あり";
+        QTest::newRow("a holiday with a plan")
+            << QDate(2003, 4, 29) << TFiles{{"20030429.txt", "x"}} << "2003年4月29日 火曜日 みどりの日 予定あり";
         QTest::newRow("a Sunday") << QDate(2003, 4, 13) << TFiles{} << "2003年4月13日 日曜日";
-        QTest::newRow("the month before") << QDate(2003, 3, 30) << TFiles{{"20030330.txt", "x"}}
-                                          << "2003年3月30日 日曜日 予定あり";
+        QTest::newRow("the month before")
+            << QDate(2003, 3, 30) << TFiles{{"20030330.txt", "x"}} << "2003年3月30日 日曜日 予定あり";
         QTest::newRow("the month after") << QDate(2003, 5, 3) << TFiles{{"20030503.txt", "x"}}
                                          << "2003年5月3日 土曜日 憲法記念日 予定あり";
     }
@@ -216,8 +216,9 @@ private slots:
         calendar.setCurrentPage(2003, 4);
         QList<QDate> asked;
         QList<std::pair<QDate, QDate>> pages;
-        connect(&calendar, &TMonthCalendar::PageDays, this,
-                [&pages](QDate first, QDate last) { pages.append({first, last}); });
+        connect(&calendar, &TMonthCalendar::PageDays, this, [&pages](QDate first, QDate last) {
+            pages.append({first, last});
+        });
         calendar.SetPlanQuestion([&asked](QDate day) {
             asked.append(day);
             return day.day() == 15;
@@ -320,22 +321,18 @@ private slots:
 
         const int alt = Qt::AltModifier;
         const int ctrl = Qt::ControlModifier;
-        const TFiles plans{{"20010101.txt", "x"},
-                           {"20030420.txt", ""}, // empty: no plan
-                           {"20030501.txt", "x"},
-                           {"20030503.TXT", "x"}, // not a plan's name here
-                           {"notes.txt", "x"},
-                           {"20120229.txt", "x"}};
+        const TFiles plans{{"20010101.txt", "x"}, {"20030420.txt", ""},  // empty: no plan
+                           {"20030501.txt", "x"}, {"20030503.TXT", "x"}, // not a plan's name here
+                           {"notes.txt", "x"},    {"20120229.txt", "x"}};
         QTest::newRow("Alt+Left") << int(Qt::Key_Left) << alt << TFiles{} << "2003-05-09";
         QTest::newRow("Alt+Right") << int(Qt::Key_Right) << alt << TFiles{} << "2003-05-11";
         QTest::newRow("Alt+Home") << int(Qt::Key_Home) << alt << TFiles{} << "2003-04-28";
         QTest::newRow("Ctrl+PageUp") << int(Qt::Key_PageUp) << ctrl << plans << "2003-05-01";
         QTest::newRow("Ctrl+PageDown") << int(Qt::Key_PageDown) << ctrl << plans << "2012-02-29";
-        QTest::newRow("Ctrl+PageUp, years back") << int(Qt::Key_PageUp) << ctrl
-                                                 << TFiles{{"20010101.txt", "x"}, {"20030420.txt", ""}}
-                                                 << "2001-01-01";
-        QTest::newRow("Ctrl+PageDown, none after") << int(Qt::Key_PageDown) << ctrl
-                                                   << TFiles{{"20030501.txt", "x"}, {"20030512.txt", ""}} << "";
+        QTest::newRow("Ctrl+PageUp, years back")
+            << int(Qt::Key_PageUp) << ctrl << TFiles{{"20010101.txt", "x"}, {"20030420.txt", ""}} << "2001-01-01";
+        QTest::newRow("Ctrl+PageDown, none after")
+            << int(Qt::Key_PageDown) << ctrl << TFiles{{"20030501.txt", "x"}, {"20030512.txt", ""}} << "";
         QTest::newRow("Ctrl+PageUp, none before") << int(Qt::Key_PageUp) << ctrl << TFiles{} << "";
     }
     void dayKeys()
@@ -418,16 +415,14 @@ private slots:
                                        << "カレンダー\n2003年4月28日 月曜日\n" + none;
         QTest::newRow("blank lines only") << QDate(2003, 4, 28) << TFiles{{"20030428.txt", "\r\n  \r\n"}}
                                           << "カレンダー\n2003年4月28日 月曜日\n" + none;
-        QTest::newRow("a holiday, CP932")
-            << QDate(2003, 4, 29) << TFiles{{"20030429.txt", Cp932Plan + "\r\nabc\r\n"}}
-            << "カレンダー\n2003年4月29日 火曜日 みどりの日\n会議\nabc";
+        QTest::newRow("a holiday, CP932") << QDate(2003, 4, 29) << TFiles{{"20030429.txt", Cp932Plan + "\r\nabc\r\n"}}
+                                          << "カレンダー\n2003年4月29日 火曜日 みどりの日\n会議\nabc";
         QTest::newRow("UTF-8") << QDate(2003, 4, 28) << TFiles{{"20030428.txt", "朝会\n昼食\n"}}
                                << "カレンダー\n2003年4月28日 月曜日\n朝会\n昼食";
         QTest::newRow("more lines than fit") << QDate(2003, 4, 28) << TFiles{{"20030428.txt", "1\r\n2\r\n3\r\n4\r\n"}}
                                              << "カレンダー\n2003年4月28日 月曜日\n1\n2\n3\n…";
-        QTest::newRow("a long line")
-            << QDate(2003, 4, 28) << TFiles{{"20030428.txt", QByteArray(60, 'a')}}
-            << "カレンダー\n2003年4月28日 月曜日\n" + QString(39, u'a') + u'…';
+        QTest::newRow("a long line") << QDate(2003, 4, 28) << TFiles{{"20030428.txt", QByteArray(60, 'a')}}
+                                     << "カレンダー\n2003年4月28日 月曜日\n" + QString(39, u'a') + u'…';
     }
     void todayToolTip()
     {
@@ -450,7 +445,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(tray->ToolTip().endsWith(QStringLiteral("\n会議")), 2000);
         today = QDate(2003, 4, 29);
         f.form->FollowTheDate();
-        QCOMPARE(tray->ToolTip(), QStringLiteral("カレンダー\n2003年4月29日 火曜日 みどりの日\n今日の予定はありません"));
+        QCOMPARE(tray->ToolTip(),
+                 QStringLiteral("カレンダー\n2003年4月29日 火曜日 みどりの日\n今日の予定はありません"));
         // A save for today from the window shows at once.
         f.SetInputs("2003", 3, "29");
         f.form->RichEdit1->setPlainText(QStringLiteral("散歩"));

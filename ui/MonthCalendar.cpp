@@ -125,10 +125,7 @@ public:
         return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface *>(this) : nullptr;
     }
 
-    QAccessible::Role role() const override
-    {
-        return Day().isValid() ? QAccessible::Cell : QAccessible::ColumnHeader;
-    }
+    QAccessible::Role role() const override { return Day().isValid() ? QAccessible::Cell : QAccessible::ColumnHeader; }
 
     QString text(QAccessible::Text t) const override
     {

@@ -59,6 +59,6 @@ private:
     QTableView *view_;
     std::function<bool(QDate)> hasPlan_;
     QDate today_;
-    QDate marksFrom_;    // the page's first day when the marks were asked
-    QList<bool> marks_;  // one per day of that page
+    QDate marksFrom_;   // the page's first day when the marks were asked
+    QList<bool> marks_; // one per day of that page
 };

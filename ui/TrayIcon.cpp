@@ -1,7 +1,7 @@
 #include "TrayIcon.h"
 
-#include "Dialogs.h"
 #include "DayText.h"
+#include "Dialogs.h"
 #include "PlanFiles.h"
 
 #include <QApplication>
