@@ -386,19 +386,25 @@ private slots:
         QVERIFY(!Inputs(*f.form).isEmpty());
     }
 
-    // The strip's marked cells say what their sign means.
+    // The strip's marked cells say what their sign means beside it, after a holiday's name; the mark follows
+    // a save and a delete.
     void stripSaysItsMarks()
     {
-        TFormFixture f(QDate(2003, 4, 28), {{"20030429.txt", "x"}});
-        QTableWidget *strip = f.form->SGToDo;
-        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(strip);
+        TFormFixture f(QDate(2003, 4, 28), {{"20030429.txt", "x"}, {"20030430.txt", "x"}});
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(f.form->SGToDo);
         QVERIFY(grid && grid->tableInterface());
-        QAccessibleInterface *marked = grid->tableInterface()->cellAt(0, 2);
-        QAccessibleInterface *plain = grid->tableInterface()->cellAt(0, 3);
-        QVERIFY(marked && plain);
-        QCOMPARE(marked->text(QAccessible::Name), QStringLiteral("○ 予定あり"));
-        QCOMPARE(marked->text(QAccessible::Description), QStringLiteral("みどりの日"));
-        QCOMPARE(plain->text(QAccessible::Name), QString());
+        const auto said = [grid](int column) {
+            QAccessibleInterface *cell = grid->tableInterface()->cellAt(0, column);
+            return cell ? cell->text(QAccessible::Name) + u'|' + cell->text(QAccessible::Description)
+                        : QStringLiteral("<no cell>");
+        };
+        QCOMPARE(said(2), QStringLiteral("○|みどりの日 予定あり"));
+        QCOMPARE(said(3), QStringLiteral("○|予定あり"));
+        QCOMPARE(said(4), QStringLiteral("|"));
+        QCOMPARE(said(1), QStringLiteral("|"));
+        f.SetInputs("2003", 3, "30");
+        f.Click(f.form->ButtonDel);
+        QCOMPARE(said(3), QStringLiteral("|"));
         QCOMPARE(f.Marks(), QStringLiteral(".○....."));
     }
 

@@ -39,13 +39,16 @@ public:
 
     QVariant data(int role) const override
     {
-        if (role == Qt::AccessibleTextRole) {
-            const auto *grid = qobject_cast<const TStringGrid *>(tableWidget());
-            const QString meaning = grid ? grid->SpokenMeaning(text()) : QString();
-            if (!meaning.isEmpty())
-                return QString(text() + u' ' + meaning);
-        }
-        return QTableWidgetItem::data(role);
+        const QVariant own = QTableWidgetItem::data(role);
+        if (role != Qt::AccessibleDescriptionRole)
+            return own;
+        const auto *grid = qobject_cast<const TStringGrid *>(tableWidget());
+        const QString meaning = grid ? grid->SpokenMeaning(text()) : QString();
+        if (meaning.isEmpty())
+            return own;
+        // After what the cell's own description says, such as a holiday's name.
+        const QString described = own.toString();
+        return described.isEmpty() ? meaning : described + u' ' + meaning;
     }
 
     QTableWidgetItem *clone() const override { return new TGridItem(*this); }

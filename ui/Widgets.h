@@ -48,8 +48,8 @@ class TStringGrid : public QTableWidget {
 public:
     explicit TStringGrid(QWidget *parent = nullptr);
 
-    // A cell whose text is a sign (the strip's "○") is read to a screen reader as the sign followed by
-    // what it means. Holds for the cells made from the grid's item prototype.
+    // A cell whose text is a sign (the strip's "○") tells a screen reader what it means in its accessible
+    // description, after the description of its own. Holds for the cells made from the grid's item prototype.
     void SetSpokenMeaning(const QString &sign, const QString &meaning);
     QString SpokenMeaning(const QString &sign) const { return meanings_.value(sign); }
 
