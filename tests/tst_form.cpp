@@ -71,8 +71,9 @@ QList<TTextOnBackground> TextsOf(const TForm1 &w)
     add("calendar days", calendar, QPalette::Text, QPalette::Base);
     add("calendar weekday names", calendar, QPalette::Text, QPalette::AlternateBase);
     add("calendar's selected day and month bar", calendar, QPalette::HighlightedText, QPalette::Highlight);
-    all.append({"calendar's marks and today's frame", w.MonthCalendar1->MarkColour(), calendar.color(QPalette::Base)});
-    all.append({"calendar's mark on the selected day", w.MonthCalendar1->SelectedMarkColour(),
+    all.append({"calendar's marks", w.MonthCalendar1->MarkColour(), calendar.color(QPalette::Base)});
+    all.append({"calendar's frame of today", w.MonthCalendar1->TodayColour(), calendar.color(QPalette::Base)});
+    all.append({"calendar's mark and frame on the selected day", w.MonthCalendar1->SelectedMarkColour(),
                 calendar.color(QPalette::Highlight)});
     for (QPalette::ColorRole back : {QPalette::Base, QPalette::AlternateBase}) {
         all.append({"calendar's days of other months", calendar.color(QPalette::Disabled, QPalette::Text),

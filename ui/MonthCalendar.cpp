@@ -324,6 +324,12 @@ QColor TMonthCalendar::MarkColour() const
     return ui::Readable(MarkGreen, {palette().color(QPalette::Base)});
 }
 
+// Today's frame is no mark of a plan: it takes the text's colour, not the mark's.
+QColor TMonthCalendar::TodayColour() const
+{
+    return ui::Readable(palette().color(QPalette::Text), {palette().color(QPalette::Base)});
+}
+
 QColor TMonthCalendar::SelectedMarkColour() const
 {
     return ui::Readable(palette().color(QPalette::HighlightedText), {palette().color(QPalette::Highlight)});
@@ -338,15 +344,16 @@ void TMonthCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date)
     const bool today = date == today_;
     if (!marked && !today)
         return;
-    const QColor colour = date == selectedDate() ? SelectedMarkColour() : MarkColour();
+    const bool selected = date == selectedDate();
     painter->save();
     if (marked) {
         const int width = std::max(4, rect.width() * 3 / 5);
         const int height = std::max(2, rect.height() / 8);
-        painter->fillRect(QRect(rect.center().x() - width / 2 + 1, rect.bottom() - height, width, height), colour);
+        painter->fillRect(QRect(rect.center().x() - width / 2 + 1, rect.bottom() - height, width, height),
+                          selected ? SelectedMarkColour() : MarkColour());
     }
     if (today) {
-        painter->setPen(QPen(colour, 1));
+        painter->setPen(QPen(selected ? SelectedMarkColour() : TodayColour(), 1));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(rect.adjusted(0, 0, -1, -1));
     }

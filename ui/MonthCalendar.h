@@ -41,8 +41,9 @@ public:
     // What a screen reader says of a day: its date, weekday, holiday and whether it has a plan.
     QString SpokenDay(QDate day) const;
 
-    // The colours the marks and today's frame are drawn in, on a plain day and on the selected one.
+    // The colours the marks and today's frame are drawn in; on the selected day both take the last one.
     QColor MarkColour() const;
+    QColor TodayColour() const;
     QColor SelectedMarkColour() const;
 
     // Qt's own table of days inside the calendar.
