@@ -109,7 +109,10 @@ TPlanFolder::TPlanFolder(TClock clock, TProbe probe, QObject *parent)
     settle_->setInterval(SettleMs);
     settle_->setSingleShot(true);
     settle_->setTimerType(Qt::CoarseTimer);
-    connect(settle_, &QTimer::timeout, this, [this] { AutomaticCheck(); });
+    connect(settle_, &QTimer::timeout, this, [this] {
+        emit Settled();
+        AutomaticCheck();
+    });
 
     recheck_ = new QTimer(this);
     recheck_->setObjectName(QStringLiteral("recheck"));

@@ -84,6 +84,9 @@ signals:
     // Days whose answer changed (within the watched ranges), in ascending order.
     void PlansChanged(const QList<QDate> &days);
     void TodayChanged(QDate today);
+    // The folder's notifications of a change have settled (a check follows). A plan changed in place changes
+    // no answer, but a view that shows a plan's text wants to know.
+    void Settled();
 
 private:
     struct TCheck;

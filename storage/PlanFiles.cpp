@@ -300,6 +300,25 @@ int Ordinariness(char32_t c)
     return -1;
 }
 
+// Whether a CP932 pair (lead byte, trail byte) stands for a character: the byte ranges alone let through
+// pairs that no table assigns (EF AC, say), and a reading that holds one is no CP932 text. Made on first use,
+// which only content that is valid UTF-8 up to a complete pair reaches.
+bool Cp932Assigns(int code)
+{
+    static const std::bitset<0x10000> assigned = [] {
+        std::bitset<0x10000> pairs;
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                const char pair[2] = {char(lead), char(trail)};
+                if (cp932::DecodeStrict(QByteArrayView(pair, 2)))
+                    pairs.set(std::size_t(lead << 8 | trail));
+            }
+        }
+        return pairs;
+    }();
+    return assigned.test(std::size_t(code));
+}
+
 // The same for a CP932 pair (lead byte, trail byte).
 int Cp932Ordinariness(int code)
 {
@@ -363,12 +382,14 @@ private:
         return p;
     }
 
-    // Returns false once the content is no UTF-8.
+    // Returns false once the content is no UTF-8. The CP932 reading only matters while the UTF-8 one holds,
+    // so that CP932 text, which stops being UTF-8 at its first Japanese byte, never gets that far.
     bool FeedByte(unsigned char b)
     {
-        FeedCp932(b);
         if (!FeedUtf8(b))
             valid_ = false;
+        else
+            FeedCp932(b);
         return valid_;
     }
 
@@ -413,7 +434,7 @@ private:
     void FeedCp932(unsigned char b)
     {
         if (lead_ != 0) {
-            if (b < 0x40 || b == 0x7F || b > 0xFC)
+            if (b < 0x40 || b == 0x7F || b > 0xFC || !Cp932Assigns(lead_ << 8 | b))
                 cp932Valid_ = false;
             else
                 cp932Score_ += Cp932Ordinariness(lead_ << 8 | b);

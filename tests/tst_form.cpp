@@ -71,6 +71,10 @@ QList<TTextOnBackground> TextsOf(const TForm1 &w)
     add("calendar days", calendar, QPalette::Text, QPalette::Base);
     add("calendar weekday names", calendar, QPalette::Text, QPalette::AlternateBase);
     add("calendar's selected day and month bar", calendar, QPalette::HighlightedText, QPalette::Highlight);
+    all.append({"calendar's marks", w.MonthCalendar1->MarkColour(), calendar.color(QPalette::Base)});
+    all.append({"calendar's frame of today", w.MonthCalendar1->TodayColour(), calendar.color(QPalette::Base)});
+    all.append({"calendar's mark and frame on the selected day", w.MonthCalendar1->SelectedMarkColour(),
+                calendar.color(QPalette::Highlight)});
     for (QPalette::ColorRole back : {QPalette::Base, QPalette::AlternateBase}) {
         all.append({"calendar's days of other months", calendar.color(QPalette::Disabled, QPalette::Text),
                     calendar.color(back)});
@@ -440,8 +444,33 @@ private slots:
         TPaletteScope theme(palette);
         TFormFixture f(QDate(2003, 4, 28));
         VerifyReadable(*f.form);
-        // The strip keeps its background, the theme's highlighted-text colour.
-        QCOMPARE(f.form->SGToDo->palette().color(QPalette::Base), palette.color(QPalette::HighlightedText));
+        // The strip's cells follow the theme: under a dark one they are dark too.
+        QCOMPARE(f.form->SGToDo->palette().color(QPalette::Base), palette.color(QPalette::Base));
+    }
+
+    // The red of a Sunday's and a holiday's label on the pixels the style draws behind the labels, which
+    // are not the plain button colour: the label "ToDo" leaves its section's left part bare.
+    void stripLabelsReadableAsDrawn_data() { contrastReachesAA_data(); }
+    void stripLabelsReadableAsDrawn()
+    {
+        QFETCH(QPalette, palette);
+        TPaletteScope theme(palette);
+        TFormFixture f(QDate(2003, 4, 27)); // a Sunday, then みどりの日 on the 29th
+        QHeaderView *labels = f.form->SGToDo->horizontalHeader();
+        const QImage drawn = labels->grab().toImage();
+        QList<QColor> backgrounds;
+        for (int y = 2; y < drawn.height() - 2; ++y)
+            backgrounds.append(drawn.pixelColor(labels->sectionViewportPosition(0) + 3, y));
+        for (int column : {1, 3}) {
+            const QColor red = f.form->SGToDo->horizontalHeaderItem(column)->data(Qt::ForegroundRole).value<QColor>();
+            QVERIFY(red.isValid());
+            for (const QColor &background : std::as_const(backgrounds)) {
+                QVERIFY2(ui::ContrastRatio(red, background) >= ui::MinimumContrast,
+                         qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                        .arg(red.name(), background.name())
+                                        .arg(ui::ContrastRatio(red, background), 0, 'f', 2)));
+            }
+        }
     }
 
     // A switch between light and dark while the planner runs leaves every text readable, and back.

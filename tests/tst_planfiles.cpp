@@ -658,6 +658,9 @@ private slots:
             << "\xE9\x82\x83\x41\r\n" + kaigi << Utf8 << "邃A\n会議";
         QTest::newRow("UTF-8 half-width katakana")
             << QByteArray("\xEF\xBD\xB1\xEF\xBD\xB2\xEF\xBD\xB3") << Utf8 << "ｱｲｳ";
+        // As CP932 EF AC is no character, though its bytes are in the ranges of one; 81 6C would be 〕.
+        QTest::newRow("UTF-8 whose CP932 reading holds an unassigned pair")
+            << QByteArray("14:00 \xEF\xAC\x81le") << Utf8 << QStringLiteral(u"14:00 \uFB01le");
         // clang-format on
         const QByteArray big(64 * 1024 - 1, 'a');
         QTest::newRow("character across two read blocks") << big + kaigi << Utf8 << QString(big) + "会議";

@@ -228,6 +228,7 @@ private slots:
                                  "rename .syncthing.20030405.txt.tmp 20030405.txt"})
             Do(step);
         QTRY_VERIFY_WITH_TIMEOUT(checks.count() >= 1, Timeout);
+        QVERIFY(Quiet(f)); // "later": once the check that sets the watch again has ended
         QCOMPARE(f.Marks(), QStringLiteral(".○....."));
         Do("write 20030405.txt");
         QTRY_COMPARE_WITH_TIMEOUT(f.Marks(), QStringLiteral("......."), Timeout);

@@ -86,7 +86,7 @@ void SetCell(QTableWidget *grid, int column, int row, const QString &text)
     }
     QTableWidgetItem *item = grid->item(row - 1, column);
     if (!item) {
-        item = new QTableWidgetItem;
+        item = grid->itemPrototype()->clone();
         item->setTextAlignment(Qt::AlignCenter);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         grid->setItem(row - 1, column, item);

@@ -1,10 +1,54 @@
 #include "TrayIcon.h"
 
+#include "DayText.h"
 #include "Dialogs.h"
+#include "PlanFiles.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+
+namespace {
+
+// A tooltip is a glance: a few lines, each short enough for a panel's popup.
+constexpr int ToolTipLines = 3;
+constexpr int ToolTipLineLength = 40;
+
+QString Shortened(const QString &line)
+{
+    return line.size() > ToolTipLineLength ? line.left(ToolTipLineLength - 1) + u'…' : line;
+}
+
+// The lines of today's plan that say something, or why there are none.
+QStringList PlanGlance(QDate today)
+{
+    const QByteArray name = PlanFileName(today);
+    // A missing file must not be read: reading would create it empty.
+    if (!PlanHasText(name))
+        return {QStringLiteral("今日の予定はありません")};
+    QList<QByteArray> lines;
+    const TPlanRead read = ReadPlan(name, [&lines](QByteArrayView line) {
+        if (lines.size() <= ToolTipLines && !line.trimmed().isEmpty())
+            lines.append(line.toByteArray());
+    });
+    if (read.result == TLoadResult::CannotOpen)
+        return {QStringLiteral("今日の予定を開けません")};
+    QStringList glance;
+    for (const QByteArray &line : std::as_const(lines).first(std::min<qsizetype>(lines.size(), ToolTipLines)))
+        glance.append(Shortened(DecodePlanText(line, read.encoding).trimmed()));
+    if (glance.isEmpty())
+        return {QStringLiteral("今日の予定はありません")};
+    if (lines.size() > ToolTipLines)
+        glance.append(QStringLiteral("…"));
+    return glance;
+}
+
+QString TodayToolTip(QDate today)
+{
+    return (QStringList{ui::Title(), ui::LongDayText(today)} + PlanGlance(today)).join(u'\n');
+}
+
+} // namespace
 
 TTrayIcon::TTrayIcon(QWidget *form) : QObject(form), form_(form), icon_(this)
 {
@@ -45,4 +89,14 @@ void TTrayIcon::RestoreForm()
     form_->showNormal();
     form_->raise();
     form_->activateWindow();
+}
+
+void TTrayIcon::ShowToday(QDate today)
+{
+    if (!today.isValid())
+        return;
+    const QString text = TodayToolTip(today);
+    // Each change goes out to the panel over D-Bus: only a real one is sent.
+    if (text != icon_.toolTip())
+        icon_.setToolTip(text);
 }

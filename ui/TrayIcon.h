@@ -3,7 +3,9 @@
 // The icon in the notification area that accompanies the form. With Hide set, minimizing the form hides
 // it to the icon, and a double click on the icon brings it back; the icon has no popup menu. Where the
 // desktop has no notification area the form is never hidden, since nothing could bring it back.
+// Its tooltip shows today at a glance: the date, the holiday, and the first lines of today's plan.
 
+#include <QDate>
 #include <QObject>
 #include <QSystemTrayIcon>
 
@@ -26,6 +28,10 @@ public:
 
     // Shows the form again, restored and raised, whether it was hidden to the icon or minimized.
     void RestoreForm();
+
+    // Reads today's plan from the current directory into the tooltip. Cheap when nothing changed.
+    void ShowToday(QDate today);
+    QString ToolTip() const { return icon_.toolTip(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

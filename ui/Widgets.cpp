@@ -31,9 +31,40 @@ TDateEdit::TDateEdit(QWidget *parent) : QLineEdit(parent)
     setValidator(new TAsciiDigits(this));
 }
 
+namespace {
+
+class TGridItem : public QTableWidgetItem {
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+
+    QVariant data(int role) const override
+    {
+        const QVariant own = QTableWidgetItem::data(role);
+        if (role != Qt::AccessibleDescriptionRole)
+            return own;
+        const auto *grid = qobject_cast<const TStringGrid *>(tableWidget());
+        const QString meaning = grid ? grid->SpokenMeaning(text()) : QString();
+        if (meaning.isEmpty())
+            return own;
+        // After what the cell's own description says, such as a holiday's name.
+        const QString described = own.toString();
+        return described.isEmpty() ? meaning : described + u' ' + meaning;
+    }
+
+    QTableWidgetItem *clone() const override { return new TGridItem(*this); }
+};
+
+} // namespace
+
 TStringGrid::TStringGrid(QWidget *parent) : QTableWidget(parent)
 {
     setTabKeyNavigation(false);
+    setItemPrototype(new TGridItem);
+}
+
+void TStringGrid::SetSpokenMeaning(const QString &sign, const QString &meaning)
+{
+    meanings_.insert(sign, meaning);
 }
 
 void TStringGrid::mousePressEvent(QMouseEvent *event)

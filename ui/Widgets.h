@@ -3,6 +3,7 @@
 // The form's controls where Qt's own differ from what the planner's users expect of them on the desktop the
 // form was designed for. Each is a plain Qt widget otherwise, named in Unit1.ui in place of its Qt class.
 
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -47,6 +48,11 @@ class TStringGrid : public QTableWidget {
 public:
     explicit TStringGrid(QWidget *parent = nullptr);
 
+    // A cell whose text is a sign (the strip's "○") tells a screen reader what it means in its accessible
+    // description, after the description of its own. Holds for the cells made from the grid's item prototype.
+    void SetSpokenMeaning(const QString &sign, const QString &meaning);
+    QString SpokenMeaning(const QString &sign) const { return meanings_.value(sign); }
+
 signals:
     void SelectCell(int column, int row);
 
@@ -58,4 +64,5 @@ protected:
 
 private:
     bool pressed_ = false; // the left button went down on a cell
+    QHash<QString, QString> meanings_;
 };

@@ -3,6 +3,8 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "Holidays.h"
+#include "InputMethod.h"
+#include "PlanDays.h"
 #include "PlanFolder.h"
 #include "SearchWindow.h"
 #include "Theme.h"
@@ -16,6 +18,9 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QShortcut>
+
+#include <algorithm>
 
 // The texts of a question about a plan changed elsewhere.
 struct TChangedElsewhere {
@@ -137,6 +142,15 @@ QDate DayOfFile(const QByteArray &name)
     return day.isValid() && PlanFileName(day) == name ? day : QDate();
 }
 
+// What the strip's labels are drawn on. Qt's Fusion style, which the GTK theme uses too, draws a header in a
+// gradient around the button colour lightened the more the darker it is; a red readable on the button colour
+// alone was not on the lighter labels of a dark theme.
+QList<QColor> LabelBackgrounds(const QColor &button)
+{
+    const QColor drawn = button.lighter(100 + std::max(1, (180 - qGray(button.rgb())) / 6));
+    return {button, drawn.lighter(104), drawn.darker(103)};
+}
+
 void SetWeekdayColour(QCalendarWidget *calendar, Qt::DayOfWeek day, const QColor &colour)
 {
     QTextCharFormat format = calendar->weekdayTextFormat(day);
@@ -158,10 +172,12 @@ TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
     StartDate = folder_->Today(); // one answer to "what is today" for the strip and the room
     SetUpLook();
     SetUpTrayIcon();
+    SetUpCalendar();
     BuildStrip();
     FollowTheFolder();
     ConnectHandlers();
     SetUpSearch();
+    SetUpDayKeys();
 }
 
 TForm1::TForm1(QDate today, QWidget *parent) : TForm1([today] { return today; }, parent)
@@ -219,14 +235,10 @@ void TForm1::FollowTheme()
                   ui::Readable(theme.color(QPalette::Highlight), {theme.color(QPalette::HighlightedText)}));
     setPalette(form);
 
-    // The strip's day row has the highlighted-text colour as background: the theme's text colour is made
-    // for its base colour and may be just as light (white marks on white under a dark theme). The base
-    // colour, the text colour's opposite, is then the natural one for the marks.
-    const QColor stripBackground = theme.color(QPalette::HighlightedText);
-    const QColor themeText = theme.color(QPalette::Text);
-    const QColor stripText = ui::ContrastRatio(themeText, stripBackground) >= ui::MinimumContrast
-        ? themeText
-        : ui::Readable(theme.color(QPalette::Base), {stripBackground});
+    // The strip's day row is a view's content like the calendar's days: the theme's base colour, dark under a
+    // dark theme, with the theme's text colour for the marks where it is readable there.
+    const QColor stripBackground = theme.color(QPalette::Base);
+    const QColor stripText = ui::Readable(theme.color(QPalette::Text), {stripBackground});
     QPalette strip;
     strip.setColor(QPalette::Base, stripBackground);
     strip.setColor(QPalette::Text, stripText);
@@ -246,9 +258,8 @@ void TForm1::FollowTheme()
     calendar.setColor(QPalette::Disabled, QPalette::Text,
                       ui::Readable(theme.color(QPalette::Disabled, QPalette::Text), calendarBackgrounds));
     MonthCalendar1->setPalette(calendar);
-    // Sundays and holidays are one red on the calendar and on the strip's labels, whose background is the
-    // button colour.
-    holidayColour_ = ui::Readable(SundayRed, calendarBackgrounds + QList<QColor>{theme.color(QPalette::Button)});
+    // Sundays and holidays are one red on the calendar and on the strip's labels.
+    holidayColour_ = ui::Readable(SundayRed, calendarBackgrounds + LabelBackgrounds(theme.color(QPalette::Button)));
     SetWeekdayColour(MonthCalendar1, Qt::Sunday, holidayColour_);
     SetWeekdayColour(MonthCalendar1, Qt::Saturday, ui::Readable(SaturdayBlue, calendarBackgrounds));
     MarkCalendarHolidays();
@@ -340,6 +351,25 @@ void TForm1::SetUpTrayIcon()
     TrayIcon1->SetVisible(true);
 }
 
+// The calendar marks the days of its page that have a plan, by the strip's rule, and frames today; the tray
+// icon's tooltip shows today's plan. Both follow the folder and the date with the strip.
+void TForm1::SetUpCalendar()
+{
+    // The page's days are answered by the folder room, as the strip's are: probed once, told when they change.
+    connect(MonthCalendar1, &TMonthCalendar::PageDays, this,
+            [this](QDate first, QDate last) { folder_->Watch(MonthCalendar1, first, last); });
+    MonthCalendar1->SetPlanQuestion([this](QDate day) { return folder_->HasPlan(day); });
+    SGToDo->SetSpokenMeaning(Mark, QStringLiteral("予定あり"));
+    ShowTodayAndMarks();
+}
+
+void TForm1::ShowTodayAndMarks()
+{
+    MonthCalendar1->SetToday(StartDate);
+    MonthCalendar1->RefreshMarks();
+    TrayIcon1->ShowToday(StartDate);
+}
+
 void TForm1::BuildStrip()
 {
     for (int month = 1; month <= 12; ++month)
@@ -388,7 +418,10 @@ void TForm1::ShowStripMarks()
 void TForm1::FollowTheFolder()
 {
     connect(folder_, &TPlanFolder::TodayChanged, this, [this](QDate today) { MoveStrip(today); });
-    connect(folder_, &TPlanFolder::PlansChanged, this, [this] { ShowStripMarks(); });
+    connect(folder_, &TPlanFolder::PlansChanged, this, [this](const QList<QDate> &days) { ShowMarks(days); });
+    // Today's plan may change in place, which changes no mark; the folder's notifications come from this
+    // machine's own file system, so reading the plan then cannot hang on a dead share.
+    connect(folder_, &TPlanFolder::Settled, this, [this] { TrayIcon1->ShowToday(StartDate); });
     folder_->Start();
 }
 
@@ -398,6 +431,15 @@ void TForm1::MoveStrip(QDate today)
     folder_->Watch(this, StartDate, StartDate.addDays(6));
     ShowStripDays();
     ShowStripMarks();
+    ShowTodayAndMarks();
+}
+
+void TForm1::ShowMarks(const QList<QDate> &days)
+{
+    ShowStripMarks();
+    MonthCalendar1->RefreshMarks();
+    if (days.contains(StartDate))
+        TrayIcon1->ShowToday(StartDate);
 }
 
 void TForm1::FollowTheDate()
@@ -408,6 +450,7 @@ void TForm1::FollowTheDate()
 void TForm1::RecheckStrip()
 {
     folder_->CheckNow();
+    TrayIcon1->ShowToday(StartDate);
 }
 
 // A folder removed and made again is entered again before a command; while it is gone, the command fails as
@@ -420,12 +463,36 @@ bool TForm1::ReachesFolder(const char *message)
     return false;
 }
 
+// Window-wide, so that they work from any control.
+void TForm1::SetUpDayKeys()
+{
+    composeWatch_ = new ui::TComposeWatch(this);
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        {QKeySequence(Qt::ALT | Qt::Key_Left), [this] { OpenDayBy(-1); }},
+        {QKeySequence(Qt::ALT | Qt::Key_Right), [this] { OpenDayBy(1); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { OpenPlanDayBy(-1); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { OpenPlanDayBy(1); }},
+        {QKeySequence(Qt::ALT | Qt::Key_Home), [this] { OpenToday(); }},
+    };
+    for (const auto &[key, action] : keys) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, ui::Handler([this, action] {
+                    if (!composeWatch_->Composing())
+                        action();
+                }));
+    }
+}
+
 void TForm1::ConnectHandlers()
 {
     connect(ButtonView, &QPushButton::clicked, this, ui::Handler([this] {
                 if (ReachesFolder("開けません"))
                     ButtonViewClick();
             }));
+    connect(ButtonView, &QPushButton::clicked, this, ui::Handler([this] { ShowViewedDayOnCalendar(); }));
+    // Return, Enter or a double click on a day; a single click and the arrow keys only move the selection.
+    connect(MonthCalendar1, &QCalendarWidget::activated, this, ui::Handler([this](QDate day) { OpenDay(day); }));
     connect(ButtonRefresh, &QPushButton::clicked, this, ui::Handler([this] {
                 if (ReachesFolder("開けません"))
                     OnRefreshClicked();
@@ -435,10 +502,8 @@ void TForm1::ConnectHandlers()
                     ButtonDelClick();
             }));
     connect(Button5, &QPushButton::clicked, this, ui::Handler([this] { OnQuitClick(); }));
-    connect(SGToDo, &TStringGrid::SelectCell, this, ui::Handler([this](int column, int row) {
-                if (column == 0 || ReachesFolder("開けません"))
-                    SGToDoSelectCell(column, row);
-            }));
+    connect(SGToDo, &TStringGrid::SelectCell, this,
+            ui::Handler([this](int column, int row) { SGToDoSelectCell(column, row); }));
 }
 
 std::optional<int> TForm1::StripColumnOfFile(const QByteArray &name) const
@@ -453,8 +518,12 @@ std::optional<int> TForm1::StripColumnOfFile(const QByteArray &name) const
 // After a file was written or removed, its day's mark tells again whether it holds a plan, wherever it shows.
 void TForm1::RefreshStripMark(const QByteArray &name)
 {
-    if (const QDate day = DayOfFile(name); day.isValid())
-        folder_->Refresh(day);
+    const QDate day = DayOfFile(name);
+    if (!day.isValid())
+        return;
+    folder_->Refresh(day);
+    if (day == StartDate)
+        TrayIcon1->ShowToday(StartDate);
 }
 
 // Adds the plan's lines to the editor; without any, says why and leaves the editor empty. A day without a
@@ -670,11 +739,43 @@ void TForm1::SGToDoSelectCell(int column, int /*row*/)
 
 void TForm1::OpenDay(QDate date)
 {
+    // A folder removed and made again is entered first; while it is gone, nothing of the day is touched.
+    if (!ReachesFolder("開けません"))
+        return;
     EditYear->setText(QString::number(date.year()));
     ComboMonth->setCurrentIndex(date.month() - 1);
     EditDate->setText(TwoDigits(date.day()));
     RichEdit1->clear();
+    MonthCalendar1->setSelectedDate(date);
     ShowPlan(PlanFileName(date));
+}
+
+void TForm1::OpenDayBy(int step)
+{
+    OpenDay(MonthCalendar1->selectedDate().addDays(step));
+}
+
+void TForm1::OpenPlanDayBy(int step)
+{
+    if (const std::optional<QDate> day = NearestPlanDay(MonthCalendar1->selectedDate(), step))
+        OpenDay(*day);
+}
+
+void TForm1::OpenToday()
+{
+    FollowTheDate();
+    OpenDay(StartDate);
+}
+
+// View opens the day its inputs name: the calendar shows it, as after every other way into a day.
+void TForm1::ShowViewedDayOnCalendar()
+{
+    const int month = ComboMonth->currentIndex();
+    const QByteArray year = ui::TextOf(EditYear);
+    const QByteArray day = ui::TextOf(EditDate);
+    const QDate date(year.toInt(), month + 1, day.toInt());
+    if (month >= 0 && date.isValid() && PlanFileName(date) == InputFileName(year, ui::ItemText(ComboMonth, month), day))
+        MonthCalendar1->setSelectedDate(date);
 }
 
 void TForm1::OnQuitClick()

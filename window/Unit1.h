@@ -17,6 +17,9 @@ class TPlanFolder;
 class TSearchWindow;
 class TTrayIcon;
 struct TChangedElsewhere;
+namespace ui {
+class TComposeWatch;
+}
 
 // The planner's window: the controls of Unit1.ui (public, under their designer names), the week strip,
 // and one handler per command.
@@ -48,8 +51,15 @@ public:
     void OnQuitClick();
 
     // Opens a day as a pick on the strip does: the three inputs take its date and the editor its plan
-    // (or stays empty, with the same message); nothing is written. Every way into a day goes through here.
+    // (or stays empty, with the same message); nothing is written. Every way into a day goes through here,
+    // and the calendar then shows the day selected.
     void OpenDay(QDate date);
+    // The keys that move through the days open the day step days from the calendar's selected day, the
+    // nearest day with a plan in the direction of step, or today. Nothing happens while an input method
+    // composes text.
+    void OpenDayBy(int step);
+    void OpenPlanDayBy(int step);
+    void OpenToday();
 
     // Shows the search window, or brings it back to the front: Ctrl+F, and the strip's and the calendar's
     // context menus.
@@ -79,14 +89,20 @@ private:
     void LabelStripDays();
     void LabelStripDay(int column, QDate day);
     void MarkCalendarHolidays();
+    void SetUpCalendar();
     void FollowTheFolder();
     void ConnectHandlers();
     bool ReachesFolder(const char *message);
     void SetUpSearch();
+    void SetUpDayKeys();
+
+    void ShowTodayAndMarks();
+    void ShowViewedDayOnCalendar();
 
     void ShowStripDays();
     void ShowStripMarks();
     void MoveStrip(QDate today);
+    void ShowMarks(const QList<QDate> &days);
 
     TLoadResult ShowPlan(const QByteArray &name);
     void RememberRead(const QByteArray &name, const TPlanRead &read);
@@ -108,4 +124,6 @@ private:
 
     // Another program (a sync tool, an editor) may change the plans at any time, and the date moves on.
     TPlanFolder *folder_ = nullptr;
+
+    ui::TComposeWatch *composeWatch_ = nullptr;
 };

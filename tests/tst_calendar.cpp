@@ -1,0 +1,490 @@
+#include "FormFixture.h"
+#include "MonthCalendar.h"
+#include "PlanDays.h"
+#include "TrayIcon.h"
+
+#include <QAccessible>
+#include <QInputMethodEvent>
+#include <QTableView>
+
+namespace {
+
+// The cell of the calendar's view that shows the day on the page shown, or an invalid index.
+QModelIndex CellOf(const TMonthCalendar *calendar, QDate day)
+{
+    const QAbstractItemModel *model = calendar->DayView()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (calendar->DayAt(row, column) == day)
+                return model->index(row, column);
+        }
+    }
+    return {};
+}
+
+// What a screen reader is told of the cell: its accessible name.
+QString SpokenCell(const TMonthCalendar *calendar, int row, int column)
+{
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(calendar->DayView());
+    if (!table || !table->tableInterface())
+        return QStringLiteral("<no accessible table>");
+    QAccessibleInterface *cell = table->tableInterface()->cellAt(row, column);
+    return cell ? cell->text(QAccessible::Name) : QStringLiteral("<no cell>");
+}
+
+QString SpokenDay(const TMonthCalendar *calendar, QDate day)
+{
+    const QModelIndex cell = CellOf(calendar, day);
+    return cell.isValid() ? SpokenCell(calendar, cell.row(), cell.column()) : QStringLiteral("<not on the page>");
+}
+
+QPoint CellCentre(const TMonthCalendar *calendar, QDate day)
+{
+    return calendar->DayView()->visualRect(CellOf(calendar, day)).center();
+}
+
+// The date the three inputs name, as text, or "" while the month has no choice.
+QString Inputs(const TForm1 &w)
+{
+    if (w.ComboMonth->currentIndex() < 0)
+        return {};
+    return w.EditYear->text() + u'-' + w.ComboMonth->currentText() + u'-' + w.EditDate->text();
+}
+
+// An input method starts composing in the widget (a preedit, as Mozc sends one while the user types kana),
+// or, with an empty text, commits nothing and ends it.
+void Preedit(QWidget *widget, const QString &text)
+{
+    QInputMethodEvent event(text, {});
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+const QByteArray Cp932Plan = "\x89\xEF\x8B\x63\r\n"; // 会議
+
+// The files of the current directory that hold a plan (at least one byte). Opening a day writes no plan;
+// whether it leaves an empty file behind is the plan files' own rule.
+TFiles WithoutEmpty(TFiles files)
+{
+    files.removeIf([](const auto &file) { return file.value().isEmpty(); });
+    return files;
+}
+
+TFiles Plans()
+{
+    return WithoutEmpty(TFormFixture::Files());
+}
+
+} // namespace
+
+class TestCalendar : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SetUpApplication(); }
+
+    // The cells of Qt's view and the days this calendar says they show agree for every kind of month: one
+    // that starts on the first column (the page then starts a week earlier), on the last, and February of a
+    // leap year.
+    void pageLayout_data()
+    {
+        QTest::addColumn<QDate>("month");
+        QTest::newRow("starts on a Sunday (June 2003)") << QDate(2003, 6, 1);
+        QTest::newRow("starts on a Saturday (March 2003)") << QDate(2003, 3, 1);
+        QTest::newRow("leap February (2004)") << QDate(2004, 2, 1);
+        QTest::newRow("a year's first month (2027)") << QDate(2027, 1, 1);
+    }
+    void pageLayout()
+    {
+        QFETCH(QDate, month);
+        TFormFixture f(QDate(2003, 4, 28));
+        TMonthCalendar *calendar = f.form->MonthCalendar1;
+        calendar->setCurrentPage(month.year(), month.month());
+        const QAbstractItemModel *model = calendar->DayView()->model();
+        QCOMPARE(model->rowCount(), 7); // the weekday names, then six weeks
+        QCOMPARE(model->columnCount(), 7);
+        for (int column = 0; column < 7; ++column)
+            QVERIFY(!calendar->DayAt(0, column).isValid());
+        QCOMPARE(calendar->DayAt(1, 0), calendar->FirstDayOfPage());
+        QVERIFY(calendar->FirstDayOfPage() < month);
+        QVERIFY(calendar->FirstDayOfPage() >= month.addDays(-7));
+        for (int row = 1; row < 7; ++row) {
+            for (int column = 0; column < 7; ++column) {
+                const QDate day = calendar->DayAt(row, column);
+                QCOMPARE(model->data(model->index(row, column), Qt::DisplayRole).toString(),
+                         QString::number(day.day()));
+                QCOMPARE(day.dayOfWeek() % 7, column); // Sunday first, as Japanese calendars have it
+            }
+        }
+    }
+
+    // Each day says its date, weekday, holiday and whether it has a plan, by the strip's rule: a file of at
+    // least one byte, CP932 or UTF-8. Days of the months before and after on the page too.
+    void spokenDays_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<TFiles>("files");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("a plain day") << QDate(2003, 4, 15) << TFiles{} << "2003年4月15日 火曜日";
+        QTest::newRow("with a plan") << QDate(2003, 4, 15) << TFiles{{"20030415.txt", Cp932Plan}}
+                                     << "2003年4月15日 火曜日 予定あり";
+        QTest::newRow("with a UTF-8 plan")
+            << QDate(2003, 4, 15) << TFiles{{"20030415.txt", "会議\n"}} << "2003年4月15日 火曜日 予定あり";
+        QTest::newRow("an empty file is no plan")
+            << QDate(2003, 4, 15) << TFiles{{"20030415.txt", ""}} << "2003年4月15日 火曜日";
+        QTest::newRow("a line break alone is a plan")
+            << QDate(2003, 4, 15) << TFiles{{"20030415.txt", "\r\n"}} << "2003年4月15日 火曜日 予定あり";
+        QTest::newRow("a holiday") << QDate(2003, 4, 29) << TFiles{} << "2003年4月29日 火曜日 みどりの日";
+        QTest::newRow("a holiday with a plan")
+            << QDate(2003, 4, 29) << TFiles{{"20030429.txt", "x"}} << "2003年4月29日 火曜日 みどりの日 予定あり";
+        QTest::newRow("a Sunday") << QDate(2003, 4, 13) << TFiles{} << "2003年4月13日 日曜日";
+        QTest::newRow("the month before")
+            << QDate(2003, 3, 30) << TFiles{{"20030330.txt", "x"}} << "2003年3月30日 日曜日 予定あり";
+        QTest::newRow("the month after") << QDate(2003, 5, 3) << TFiles{{"20030503.txt", "x"}}
+                                         << "2003年5月3日 土曜日 憲法記念日 予定あり";
+    }
+    void spokenDays()
+    {
+        QFETCH(QDate, day);
+        QFETCH(TFiles, files);
+        QFETCH(QString, spoken);
+        TFormFixture f(QDate(2003, 4, 28), files);
+        TMonthCalendar *calendar = f.form->MonthCalendar1;
+        QCOMPARE(SpokenDay(calendar, day), spoken);
+        QCOMPARE(calendar->HasMark(day), spoken.endsWith(QStringLiteral("予定あり")));
+        // The weekday names above the days say themselves, as Qt's view shows them.
+        QCOMPARE(SpokenCell(calendar, 0, 0), QStringLiteral("日"));
+        // Looking created no file.
+        QCOMPARE(TFormFixture::Files().keys(), files.keys());
+    }
+
+    // The accessible table is the view's: a screen reader follows the focus from Qt's own events, which name
+    // a cell by its index, and finds the cell under the pointer.
+    void accessibleTableFollowsTheView()
+    {
+        TFormFixture f(QDate(2003, 4, 28), {{"20030428.txt", "x"}});
+        TMonthCalendar *calendar = f.form->MonthCalendar1;
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(calendar->DayView());
+        QVERIFY(table);
+        QCOMPARE(table->role(), QAccessible::Table);
+        QCOMPARE(table->childCount(), 49);
+        const QModelIndex today = CellOf(calendar, QDate(2003, 4, 28));
+        QAccessibleInterface *cell = table->child(today.row() * 7 + today.column());
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("2003年4月28日 月曜日 予定あり"));
+        QCOMPARE(table->indexOfChild(cell), today.row() * 7 + today.column());
+        QCOMPARE(cell->parent(), table);
+        QCOMPARE(cell->role(), QAccessible::Cell);
+        QVERIFY(cell->state().selected);
+        const QRect rect = cell->rect();
+        QCOMPARE(table->childAt(rect.center().x(), rect.center().y()), cell);
+        calendar->DayView()->setFocus();
+        QCOMPARE(table->focusChild(), cell);
+    }
+
+    // The marks follow files written and removed elsewhere, through the folder's notifications, and the
+    // page shown; today's frame follows the clock.
+    void marksFollowTheFolderAndTheDate()
+    {
+        QDate today(2003, 4, 28);
+        TFormFixture f([&today] { return today; });
+        TMonthCalendar *calendar = f.form->MonthCalendar1;
+        QCOMPARE(calendar->Today(), today);
+        const QDate offStrip(2003, 4, 10);
+        QVERIFY(!calendar->HasMark(offStrip));
+        TScratchDir::Write("20030410.txt", Cp932Plan);
+        QTRY_VERIFY_WITH_TIMEOUT(calendar->HasMark(offStrip), 2000);
+        QCOMPARE(SpokenDay(calendar, offStrip), QStringLiteral("2003年4月10日 木曜日 予定あり"));
+        QVERIFY(QFile::remove("20030410.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(!calendar->HasMark(offStrip), 2000);
+
+        TScratchDir::Write("20030610.txt", "x");
+        calendar->setCurrentPage(2003, 6);
+        QVERIFY(calendar->HasMark(QDate(2003, 6, 10)));
+        QVERIFY(!calendar->HasMark(QDate(2003, 6, 11)));
+
+        today = QDate(2003, 4, 29);
+        f.form->FollowTheDate();
+        QCOMPARE(calendar->Today(), today);
+    }
+
+    // A month's marks ask each day of the page once, and a check that finds nothing new repaints nothing.
+    void marksAskEachDayOnce()
+    {
+        TScratchDir dir;
+        TMonthCalendar calendar;
+        calendar.setFirstDayOfWeek(Qt::Sunday);
+        calendar.setCurrentPage(2003, 4);
+        QList<QDate> asked;
+        QList<std::pair<QDate, QDate>> pages;
+        connect(&calendar, &TMonthCalendar::PageDays, this, [&pages](QDate first, QDate last) {
+            pages.append({first, last});
+        });
+        calendar.SetPlanQuestion([&asked](QDate day) {
+            asked.append(day);
+            return day.day() == 15;
+        });
+        QCOMPARE(asked.size(), 42);
+        QCOMPARE(QSet<QDate>(asked.begin(), asked.end()).size(), 42);
+        QCOMPARE(asked.first(), QDate(2003, 3, 30));
+        QCOMPARE(pages, (QList<std::pair<QDate, QDate>>{{QDate(2003, 3, 30), QDate(2003, 5, 10)}}));
+        QVERIFY(calendar.HasMark(QDate(2003, 4, 15)));
+        QVERIFY(calendar.HasMark(QDate(2003, 5, 15)) == false); // not on the page
+        asked.clear();
+        calendar.setCurrentPage(2003, 5);
+        QCOMPARE(asked.size(), 42);
+        QCOMPARE(pages.size(), 2);
+        QVERIFY(calendar.HasMark(QDate(2003, 5, 15)));
+    }
+
+    // Return, Enter and a double click open the selected day as a pick does; a single click and the arrow
+    // keys only move the selection, and nothing is loaded, said or written.
+    void openingFromTheCalendar_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("Return") << "return" << true;
+        QTest::newRow("Enter") << "enter" << true;
+        QTest::newRow("double click") << "double click" << true;
+        QTest::newRow("single click") << "click" << false;
+        QTest::newRow("arrow key") << "arrow" << false;
+    }
+    void openingFromTheCalendar()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, opens);
+        const TFiles files{{"20030430.txt", Cp932Plan}};
+        TFormFixture f(QDate(2003, 4, 28), files);
+        TMonthCalendar *calendar = f.form->MonthCalendar1;
+        QWidget *viewport = calendar->DayView()->viewport();
+        const QDate target(2003, 4, 30);
+        calendar->DayView()->setFocus();
+        if (input == "return" || input == "enter") {
+            calendar->setSelectedDate(target);
+            QTest::keyClick(calendar->DayView(), input == "return" ? Qt::Key_Return : Qt::Key_Enter);
+        } else if (input == "double click") {
+            // As the window system delivers it: the first click, then the second press as a double click.
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, CellCentre(calendar, target));
+            QTest::mouseDClick(viewport, Qt::LeftButton, {}, CellCentre(calendar, target));
+        } else if (input == "click") {
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, CellCentre(calendar, target));
+        } else {
+            QTest::keyClick(calendar->DayView(), Qt::Key_Right);
+            QTest::keyClick(calendar->DayView(), Qt::Key_Right);
+        }
+        QCOMPARE(calendar->selectedDate(), target);
+        QCOMPARE(Inputs(*f.form), opens ? QStringLiteral("2003-04-30") : QString());
+        QCOMPARE(f.form->RichEdit1->toPlainText(), opens ? QStringLiteral("会議") : QString());
+        QCOMPARE(f.TakeMessages(), QStringList());
+        QCOMPARE(TFormFixture::Files(), files);
+    }
+
+    // A day without a plan opens as a pick opens it: the same message, nothing written.
+    void openingADayWithoutAPlan()
+    {
+        TFormFixture f(QDate(2003, 4, 28));
+        f.form->MonthCalendar1->setSelectedDate(QDate(2003, 5, 2));
+        QTest::keyClick(f.form->MonthCalendar1->DayView(), Qt::Key_Return);
+        QCOMPARE(Inputs(*f.form), QStringLiteral("2003-05-02"));
+        QCOMPARE(f.TakeMessages(), QStringList({"予定が登録されていません"}));
+        QCOMPARE(Plans(), TFiles());
+    }
+
+    // View, a pick and the other ways into a day show the day's month and select the day.
+    void openingShowsTheDayOnTheCalendar()
+    {
+        TFormFixture f(QDate(2003, 4, 28), {{"20030502.txt", "x"}});
+        TMonthCalendar *calendar = f.form->MonthCalendar1;
+        f.PickColumn(5);
+        QCOMPARE(calendar->selectedDate(), QDate(2003, 5, 2));
+        QCOMPARE(calendar->monthShown(), 5);
+        f.SetInputs("2004", 1, "29");
+        f.Click(f.form->ButtonView);
+        QCOMPARE(calendar->selectedDate(), QDate(2004, 2, 29));
+        QCOMPARE(calendar->yearShown(), 2004);
+        QCOMPARE(calendar->monthShown(), 2);
+        // A View refused names no day: the calendar stays.
+        f.SetInputs("2004", 2, "7");
+        f.Click(f.form->ButtonView);
+        QCOMPARE(calendar->selectedDate(), QDate(2004, 2, 29));
+        f.TakeMessages();
+    }
+
+    // Window-wide keys move through the days from the calendar's selected day; each opens its day as a pick
+    // does. The plan keys find the nearest day with a plan by the folder's names, however far, and skip an
+    // empty file; without one, nothing happens.
+    void dayKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<TFiles>("files");
+        QTest::addColumn<QString>("opened"); // "" : nothing opened
+
+        const int alt = Qt::AltModifier;
+        const int ctrl = Qt::ControlModifier;
+        const TFiles plans{{"20010101.txt", "x"}, {"20030420.txt", ""},  // empty: no plan
+                           {"20030501.txt", "x"}, {"20030503.TXT", "x"}, // not a plan's name here
+                           {"notes.txt", "x"},    {"20120229.txt", "x"}};
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << alt << TFiles{} << "2003-05-09";
+        QTest::newRow("Alt+Right") << int(Qt::Key_Right) << alt << TFiles{} << "2003-05-11";
+        QTest::newRow("Alt+Home") << int(Qt::Key_Home) << alt << TFiles{} << "2003-04-28";
+        QTest::newRow("Ctrl+PageUp") << int(Qt::Key_PageUp) << ctrl << plans << "2003-05-01";
+        QTest::newRow("Ctrl+PageDown") << int(Qt::Key_PageDown) << ctrl << plans << "2012-02-29";
+        QTest::newRow("Ctrl+PageUp, years back")
+            << int(Qt::Key_PageUp) << ctrl << TFiles{{"20010101.txt", "x"}, {"20030420.txt", ""}} << "2001-01-01";
+        QTest::newRow("Ctrl+PageDown, none after")
+            << int(Qt::Key_PageDown) << ctrl << TFiles{{"20030501.txt", "x"}, {"20030512.txt", ""}} << "";
+        QTest::newRow("Ctrl+PageUp, none before") << int(Qt::Key_PageUp) << ctrl << TFiles{} << "";
+    }
+    void dayKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(TFiles, files);
+        QFETCH(QString, opened);
+        const auto press = [&](TFormFixture &f) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            return Inputs(*f.form);
+        };
+        for (const char *focus : {"RichEdit1", "MonthCalendar1", "EditYear"}) {
+            TFormFixture f(QDate(2003, 4, 28), files);
+            f.form->MonthCalendar1->setSelectedDate(QDate(2003, 5, 10));
+            f.form->findChild<QWidget *>(QLatin1String(focus))->setFocus();
+            QCOMPARE(press(f), opened);
+            if (!opened.isEmpty())
+                QCOMPARE(f.form->MonthCalendar1->selectedDate(), QDate::fromString(opened, Qt::ISODate));
+            f.TakeMessages();
+            QCOMPARE(Plans(), WithoutEmpty(files));
+        }
+    }
+
+    // While an input method composes, the keys belong to it: none of them acts, and each acts again once
+    // the text is committed.
+    void noDayKeyWhileComposing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+        QTest::newRow("Alt+Right") << int(Qt::Key_Right) << int(Qt::AltModifier);
+        QTest::newRow("Alt+Home") << int(Qt::Key_Home) << int(Qt::AltModifier);
+        QTest::newRow("Ctrl+PageUp") << int(Qt::Key_PageUp) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+PageDown") << int(Qt::Key_PageDown) << int(Qt::ControlModifier);
+    }
+    void noDayKeyWhileComposing()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TFormFixture f(QDate(2003, 4, 28), {{"20030401.txt", "x"}, {"20030601.txt", "x"}});
+        f.form->MonthCalendar1->setSelectedDate(QDate(2003, 5, 10));
+        f.form->RichEdit1->setFocus();
+        Preedit(f.form->RichEdit1, QStringLiteral("かいぎ"));
+        QTest::keyClick(f.form->RichEdit1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(Inputs(*f.form), QString());
+        QCOMPARE(f.form->MonthCalendar1->selectedDate(), QDate(2003, 5, 10));
+        QCOMPARE(f.TakeMessages(), QStringList());
+        Preedit(f.form->RichEdit1, QString());
+        QTest::keyClick(f.form->RichEdit1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!Inputs(*f.form).isEmpty());
+    }
+
+    // The strip's marked cells say what their sign means beside it, after a holiday's name; the mark follows
+    // a save and a delete.
+    void stripSaysItsMarks()
+    {
+        TFormFixture f(QDate(2003, 4, 28), {{"20030429.txt", "x"}, {"20030430.txt", "x"}});
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(f.form->SGToDo);
+        QVERIFY(grid && grid->tableInterface());
+        const auto said = [grid](int column) {
+            QAccessibleInterface *cell = grid->tableInterface()->cellAt(0, column);
+            return cell ? cell->text(QAccessible::Name) + u'|' + cell->text(QAccessible::Description)
+                        : QStringLiteral("<no cell>");
+        };
+        QCOMPARE(said(2), QStringLiteral("○|みどりの日 予定あり"));
+        QCOMPARE(said(3), QStringLiteral("○|予定あり"));
+        QCOMPARE(said(4), QStringLiteral("|"));
+        QCOMPARE(said(1), QStringLiteral("|"));
+        f.SetInputs("2003", 3, "30");
+        f.Click(f.form->ButtonDel);
+        QCOMPARE(said(3), QStringLiteral("|"));
+        QCOMPARE(f.Marks(), QStringLiteral(".○....."));
+    }
+
+    // The tray icon's tooltip: the title, today written out with its holiday, then today's plan, its first
+    // lines that say something, each kept short.
+    void todayToolTip_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<TFiles>("files");
+        QTest::addColumn<QString>("tip");
+        const QString none = QStringLiteral("今日の予定はありません");
+        QTest::newRow("no plan") << QDate(2003, 4, 28) << TFiles{} << "カレンダー\n2003年4月28日 月曜日\n" + none;
+        QTest::newRow("an empty file") << QDate(2003, 4, 28) << TFiles{{"20030428.txt", ""}}
+                                       << "カレンダー\n2003年4月28日 月曜日\n" + none;
+        QTest::newRow("blank lines only") << QDate(2003, 4, 28) << TFiles{{"20030428.txt", "\r\n  \r\n"}}
+                                          << "カレンダー\n2003年4月28日 月曜日\n" + none;
+        QTest::newRow("a holiday, CP932") << QDate(2003, 4, 29) << TFiles{{"20030429.txt", Cp932Plan + "\r\nabc\r\n"}}
+                                          << "カレンダー\n2003年4月29日 火曜日 みどりの日\n会議\nabc";
+        QTest::newRow("UTF-8") << QDate(2003, 4, 28) << TFiles{{"20030428.txt", "朝会\n昼食\n"}}
+                               << "カレンダー\n2003年4月28日 月曜日\n朝会\n昼食";
+        QTest::newRow("more lines than fit") << QDate(2003, 4, 28) << TFiles{{"20030428.txt", "1\r\n2\r\n3\r\n4\r\n"}}
+                                             << "カレンダー\n2003年4月28日 月曜日\n1\n2\n3\n…";
+        QTest::newRow("a long line") << QDate(2003, 4, 28) << TFiles{{"20030428.txt", QByteArray(60, 'a')}}
+                                     << "カレンダー\n2003年4月28日 月曜日\n" + QString(39, u'a') + u'…';
+    }
+    void todayToolTip()
+    {
+        QFETCH(QDate, today);
+        QFETCH(TFiles, files);
+        QFETCH(QString, tip);
+        TFormFixture f(today, files);
+        QCOMPARE(f.form->TrayIcon1->ToolTip(), tip);
+        QCOMPARE(TFormFixture::Files(), files); // nothing created
+    }
+
+    // The tooltip follows the folder and the date.
+    void toolTipFollowsTheFolderAndTheDate()
+    {
+        QDate today(2003, 4, 28);
+        TFormFixture f([&today] { return today; });
+        TTrayIcon *tray = f.form->TrayIcon1;
+        QVERIFY(tray->ToolTip().endsWith(QStringLiteral("今日の予定はありません")));
+        TScratchDir::Write("20030428.txt", Cp932Plan);
+        QTRY_VERIFY_WITH_TIMEOUT(tray->ToolTip().endsWith(QStringLiteral("\n会議")), 2000);
+        today = QDate(2003, 4, 29);
+        f.form->FollowTheDate();
+        QCOMPARE(tray->ToolTip(),
+                 QStringLiteral("カレンダー\n2003年4月29日 火曜日 みどりの日\n今日の予定はありません"));
+        // A save for today from the window shows at once.
+        f.SetInputs("2003", 3, "29");
+        f.form->RichEdit1->setPlainText(QStringLiteral("散歩"));
+        f.Click(f.form->ButtonRefresh);
+        QVERIFY(tray->ToolTip().endsWith(QStringLiteral("\n散歩")));
+    }
+
+    // The nearest day with a plan, by the folder's listing, in both directions.
+    void nearestPlanDay_data()
+    {
+        QTest::addColumn<TFiles>("files");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QDate>("found");
+        const TFiles files{{"20030101.txt", "x"}, {"20030105.txt", ""}, {"20030110.txt", "x"}, {"2003011.txt", "x"}};
+        QTest::newRow("after") << files << QDate(2003, 1, 1) << 1 << QDate(2003, 1, 10);
+        QTest::newRow("before") << files << QDate(2003, 1, 10) << -1 << QDate(2003, 1, 1);
+        QTest::newRow("the day itself is not counted") << files << QDate(2003, 1, 10) << 1 << QDate();
+        QTest::newRow("an empty folder") << TFiles{} << QDate(2003, 1, 10) << -1 << QDate();
+    }
+    void nearestPlanDay()
+    {
+        QFETCH(TFiles, files);
+        QFETCH(QDate, from);
+        QFETCH(int, step);
+        QFETCH(QDate, found);
+        TScratchDir dir;
+        for (auto it = files.begin(); it != files.end(); ++it)
+            TScratchDir::Write(it.key(), it.value());
+        QCOMPARE(NearestPlanDay(from, step).value_or(QDate()), found);
+    }
+};
+
+QTEST_MAIN(TestCalendar)
+#include "tst_calendar.moc"

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace ui {
+
+// A day written out in full, as a screen reader or a tooltip says it: "2003年4月15日 火曜日", then the
+// holiday's name when it is one.
+QString LongDayText(QDate day);
+
+} // namespace ui

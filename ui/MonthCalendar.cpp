@@ -1,0 +1,361 @@
+#include "MonthCalendar.h"
+
+#include "DayText.h"
+#include "Theme.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QPainter>
+#include <QPointer>
+#include <QTableView>
+
+namespace {
+
+constexpr int DaysOfPage = 42;
+
+// A mark that stands apart from the holiday red, the Saturday blue and the highlight, before the theme's
+// background has a say.
+const QColor MarkGreen(0x1a, 0x7f, 0x37);
+
+TMonthCalendar *CalendarOf(const QTableView *view)
+{
+    return view ? qobject_cast<TMonthCalendar *>(view->parentWidget()) : nullptr;
+}
+
+// Qt's accessible table for its calendar's view names each cell by the model's display text alone, the
+// day's number, and Qt's calendar model is private: this table says each day in full instead. Qt's view
+// reports focus moves by the cell's index, row by row, which is the order of the children here too.
+class TDayCellAccessible;
+
+class TDayTableAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
+public:
+    explicit TDayTableAccessible(QTableView *view) : QAccessibleWidget(view, QAccessible::Table) {}
+    ~TDayTableAccessible() override;
+
+    QTableView *View() const { return static_cast<QTableView *>(widget()); }
+    QAbstractItemModel *Model() const { return View()->model(); }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    int childCount() const override { return rowCount() * columnCount(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        return cellAt(index / columnCount(), index % columnCount());
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override;
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QModelIndex index = View()->indexAt(View()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return index.isValid() ? cellAt(index.row(), index.column()) : nullptr;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        const QModelIndex current = View()->currentIndex();
+        return current.isValid() ? cellAt(current.row(), current.column()) : nullptr;
+    }
+
+    QAccessibleInterface *caption() const override { return nullptr; }
+    QAccessibleInterface *summary() const override { return nullptr; }
+    QAccessibleInterface *cellAt(int row, int column) const override;
+    int selectedCellCount() const override { return static_cast<int>(SelectedIndexes().size()); }
+    QList<QAccessibleInterface *> selectedCells() const override
+    {
+        QList<QAccessibleInterface *> cells;
+        for (const QModelIndex &index : SelectedIndexes())
+            cells.append(cellAt(index.row(), index.column()));
+        return cells;
+    }
+    QString columnDescription(int column) const override
+    {
+        return Model()->data(Model()->index(0, column), Qt::DisplayRole).toString();
+    }
+    QString rowDescription(int) const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    int columnCount() const override { return Model() ? Model()->columnCount() : 0; }
+    int rowCount() const override { return Model() ? Model()->rowCount() : 0; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent *) override {}
+
+private:
+    QModelIndexList SelectedIndexes() const
+    {
+        return View()->selectionModel() ? View()->selectionModel()->selectedIndexes() : QModelIndexList{};
+    }
+
+    mutable QHash<int, QAccessible::Id> cells_; // by row * columns + column
+};
+
+class TDayCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    TDayCellAccessible(const TDayTableAccessible *table, QTableView *view, int row, int column)
+        : table_(table), view_(view), row_(row), column_(column)
+    {}
+
+    int Row() const { return row_; }
+    int Column() const { return column_; }
+
+    bool isValid() const override { return view_ && view_->model(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return table_->window(); }
+    QAccessibleInterface *parent() const override { return const_cast<TDayTableAccessible *>(table_); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    void setText(QAccessible::Text, const QString &) override {}
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface *>(this) : nullptr;
+    }
+
+    QAccessible::Role role() const override { return Day().isValid() ? QAccessible::Cell : QAccessible::ColumnHeader; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || t != QAccessible::Name)
+            return {};
+        const QDate day = Day();
+        const TMonthCalendar *calendar = CalendarOf(view_);
+        if (day.isValid() && calendar)
+            return calendar->SpokenDay(day);
+        return view_->model()->data(Index(), Qt::DisplayRole).toString();
+    }
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect cell = view_->visualRect(Index());
+        return QRect(view_->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid())
+            return state;
+        const QModelIndex index = Index();
+        state.invisible = !view_->isVisible();
+        if (Day().isValid()) {
+            state.selectable = true;
+            state.focusable = true;
+            state.selected = view_->selectionModel() && view_->selectionModel()->isSelected(index);
+            state.focused = view_->hasFocus() && view_->currentIndex() == index;
+        }
+        return state;
+    }
+
+    bool isSelected() const override { return state().selected; }
+    QList<QAccessibleInterface *> columnHeaderCells() const override
+    {
+        if (row_ == 0 || Day().isValid() == false)
+            return {};
+        QAccessibleInterface *header = table_->cellAt(0, column_);
+        return header ? QList<QAccessibleInterface *>{header} : QList<QAccessibleInterface *>{};
+    }
+    QList<QAccessibleInterface *> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return column_; }
+    int rowIndex() const override { return row_; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface *table() const override { return parent(); }
+
+private:
+    QModelIndex Index() const { return view_->model()->index(row_, column_); }
+    QDate Day() const
+    {
+        const TMonthCalendar *calendar = CalendarOf(view_);
+        return calendar ? calendar->DayAt(row_, column_) : QDate();
+    }
+
+    const TDayTableAccessible *table_;
+    QPointer<QTableView> view_;
+    int row_;
+    int column_;
+};
+
+TDayTableAccessible::~TDayTableAccessible()
+{
+    for (QAccessible::Id id : std::as_const(cells_))
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+QAccessibleInterface *TDayTableAccessible::cellAt(int row, int column) const
+{
+    if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return nullptr;
+    const int key = row * columnCount() + column;
+    if (const auto found = cells_.constFind(key); found != cells_.constEnd())
+        return QAccessible::accessibleInterface(*found);
+    auto *cell = new TDayCellAccessible(this, View(), row, column);
+    cells_.insert(key, QAccessible::registerAccessibleInterface(cell));
+    return cell;
+}
+
+int TDayTableAccessible::indexOfChild(const QAccessibleInterface *child) const
+{
+    const auto *cell = dynamic_cast<const TDayCellAccessible *>(child);
+    return cell && cell->parent() == this ? cell->Row() * columnCount() + cell->Column() : -1;
+}
+
+QAccessibleInterface *DayTableFactory(const QString &, QObject *object)
+{
+    auto *view = qobject_cast<QTableView *>(object);
+    if (!view || view->objectName() != QLatin1String("qt_calendar_calendarview"))
+        return nullptr;
+    return new TDayTableAccessible(view);
+}
+
+} // namespace
+
+TMonthCalendar::TMonthCalendar(QWidget *parent) : QCalendarWidget(parent)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(DayTableFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    view_ = findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    connect(this, &QCalendarWidget::currentPageChanged, this, &TMonthCalendar::RefreshMarks);
+}
+
+void TMonthCalendar::SetPlanQuestion(std::function<bool(QDate)> hasPlan)
+{
+    hasPlan_ = std::move(hasPlan);
+    RefreshMarks();
+}
+
+void TMonthCalendar::SetToday(QDate today)
+{
+    if (today == today_)
+        return;
+    today_ = today;
+    if (view_)
+        view_->viewport()->update();
+}
+
+QDate TMonthCalendar::FirstDayOfPage() const
+{
+    const QDate first(yearShown(), monthShown(), 1);
+    int before = (first.dayOfWeek() - firstDayOfWeek() + 7) % 7;
+    if (before == 0)
+        before = 7;
+    return first.addDays(-before);
+}
+
+QDate TMonthCalendar::DayAt(int row, int column) const
+{
+    const int firstRow = horizontalHeaderFormat() == NoHorizontalHeader ? 0 : 1;
+    const int firstColumn = verticalHeaderFormat() == NoVerticalHeader ? 0 : 1;
+    const int week = row - firstRow;
+    const int weekday = column - firstColumn;
+    if (week < 0 || week >= 6 || weekday < 0 || weekday >= 7)
+        return {};
+    return FirstDayOfPage().addDays(7 * week + weekday);
+}
+
+void TMonthCalendar::RefreshMarks()
+{
+    if (!hasPlan_)
+        return;
+    const QDate from = FirstDayOfPage();
+    if (from != marksFrom_)
+        emit PageDays(from, from.addDays(DaysOfPage - 1));
+    QList<bool> marks(DaysOfPage, false);
+    for (int k = 0; k < DaysOfPage; ++k)
+        marks[k] = hasPlan_(from.addDays(k));
+    if (from == marksFrom_ && marks == marks_)
+        return;
+    const bool samePage = from == marksFrom_;
+    const QList<bool> before = marks_;
+    marksFrom_ = from;
+    marks_ = marks;
+    if (view_)
+        view_->viewport()->update();
+    // A screen reader that shows a day keeps its name until told that it changed.
+    if (!samePage || !view_ || !QAccessible::isActive())
+        return;
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(view_);
+    const QAccessibleTableInterface *cells = table ? table->tableInterface() : nullptr;
+    if (!cells)
+        return;
+    const int firstRow = horizontalHeaderFormat() == NoHorizontalHeader ? 0 : 1;
+    const int firstColumn = verticalHeaderFormat() == NoVerticalHeader ? 0 : 1;
+    for (int k = 0; k < DaysOfPage; ++k) {
+        if (before.value(k) == marks_[k])
+            continue;
+        if (QAccessibleInterface *cell = cells->cellAt(firstRow + k / 7, firstColumn + k % 7)) {
+            QAccessibleEvent event(cell, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+bool TMonthCalendar::HasMark(QDate day) const
+{
+    const qint64 k = marksFrom_.isValid() ? marksFrom_.daysTo(day) : -1;
+    return k >= 0 && k < marks_.size() && marks_[k];
+}
+
+QString TMonthCalendar::SpokenDay(QDate day) const
+{
+    return HasMark(day) ? ui::LongDayText(day) + QStringLiteral(" 予定あり") : ui::LongDayText(day);
+}
+
+QColor TMonthCalendar::MarkColour() const
+{
+    return ui::Readable(MarkGreen, {palette().color(QPalette::Base)});
+}
+
+// Today's frame is no mark of a plan: it takes the text's colour, not the mark's.
+QColor TMonthCalendar::TodayColour() const
+{
+    return ui::Readable(palette().color(QPalette::Text), {palette().color(QPalette::Base)});
+}
+
+QColor TMonthCalendar::SelectedMarkColour() const
+{
+    return ui::Readable(palette().color(QPalette::HighlightedText), {palette().color(QPalette::Highlight)});
+}
+
+// A bar along the bottom of a day with a plan, and a frame around today: neither is a text colour or a
+// font, which Sundays, holidays and the days of other months already use.
+void TMonthCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) const
+{
+    QCalendarWidget::paintCell(painter, rect, date);
+    const bool marked = HasMark(date);
+    const bool today = date == today_;
+    if (!marked && !today)
+        return;
+    const bool selected = date == selectedDate();
+    painter->save();
+    if (marked) {
+        const int width = std::max(4, rect.width() * 3 / 5);
+        const int height = std::max(2, rect.height() / 8);
+        painter->fillRect(QRect(rect.center().x() - width / 2 + 1, rect.bottom() - height, width, height),
+                          selected ? SelectedMarkColour() : MarkColour());
+    }
+    if (today) {
+        painter->setPen(QPen(selected ? SelectedMarkColour() : TodayColour(), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(rect.adjusted(0, 0, -1, -1));
+    }
+    painter->restore();
+}
