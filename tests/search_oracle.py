@@ -4,8 +4,9 @@
   search_oracle.py generate FOLDER SEED DAYS   writes a folder of plans (CP932 and UTF-8) and other files
   search_oracle.py find FOLDER QUERY...        prints, for each query, one line of the days found (YYYYMMDD)
 
-Written apart from the planner's code: Python's own codecs and unicodedata, the planner's reading rules as
-its README states them.
+Written apart from the planner's code: Python's own codecs and unicodedata, and the planner's reading rules
+as rules (every CR dropped, a SUB ends the content, a NUL cuts its line short; UTF-8 with a byte order mark,
+or valid UTF-8 holding a character of three bytes or more, else CP932).
 """
 import datetime
 import os
