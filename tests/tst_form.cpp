@@ -165,7 +165,18 @@ class TestForm : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { SetUpApplication(); }
+    void initTestCase()
+    {
+        SetUpApplication();
+        // The icon is read by the image reader built into Qt: asking the plugins whether they can read it would
+        // load every one of them (and the libraries behind them) into each start.
+        QCOMPARE(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+#ifdef Q_OS_LINUX
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY2(!maps.readAll().contains("/imageformats/"), "an image plugin was loaded for the icon");
+#endif
+    }
 
     void startState()
     {
