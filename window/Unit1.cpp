@@ -134,6 +134,9 @@ TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
       StartDate(clock()),
       clock_(std::move(clock))
 {
+    // The font comes before the controls, so that each measures its text once, in the font it shows it in,
+    // and no other font is looked up and loaded on the way.
+    setFont(JapaneseFont({QStringLiteral("ＭＳ Ｐゴシック")}, 12));
     setupUi(this);
     SetUpLook();
     SetUpTrayIcon();
@@ -150,7 +153,6 @@ TForm1::~TForm1() = default;
 void TForm1::SetUpLook()
 {
     setWindowTitle(ui::Title());
-    setFont(JapaneseFont({QStringLiteral("ＭＳ Ｐゴシック")}, 12));
     const QFont labelFont = JapaneseFont({QStringLiteral("ＭＳ ゴシック")}, 13);
     for (QLabel *label : {Label1, Label2, Label3})
         label->setFont(labelFont);
