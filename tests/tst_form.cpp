@@ -371,7 +371,34 @@ private slots:
         QCOMPARE(w.SGToDo->frameShape(), QFrame::NoFrame);
 
         QCOMPARE(w.TrayIcon1->Hide(), true);
-        QVERIFY(w.TrayIcon1->Visible());
+        QTRY_VERIFY(w.TrayIcon1->Visible());
+    }
+
+    // The first frame shows the window without waiting for the notification area; the icon comes right after.
+    void trayIconComesRightAfterTheFirstFrame()
+    {
+        TForm1 form(QDate(2003, 4, 28));
+        QTest::qWait(50);
+        QVERIFY(!form.TrayIcon1->Visible()); // no frame yet
+
+        // What the icon was when the first paint began, and whether anything but the first paint saw it hidden.
+        struct TFirstPaint : QObject {
+            TTrayIcon *icon;
+            std::optional<bool> visible;
+            explicit TFirstPaint(TTrayIcon *tray) : icon(tray) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && !visible)
+                    visible = icon->Visible();
+                return false;
+            }
+        } firstPaint(form.TrayIcon1);
+        form.installEventFilter(&firstPaint);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(firstPaint.visible.has_value());
+        QCOMPARE(*firstPaint.visible, false);
+        QTRY_VERIFY(form.TrayIcon1->Visible());
     }
 
     // Tab and Shift+Tab go round the controls in the tab order, in and out of the strip and the editor, and

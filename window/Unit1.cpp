@@ -273,6 +273,12 @@ void TForm1::LabelStripDay(int column, QDate day)
 bool TForm1::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
+    // The first paint is the first frame on its way to the screen: what that frame does not need is done
+    // right after it, once it is out.
+    if (event->type() == QEvent::Paint && !firstFrameDone_) {
+        firstFrameDone_ = true;
+        QMetaObject::invokeMethod(this, &TForm1::AfterFirstFrame, Qt::QueuedConnection);
+    }
     // The highlight colour set here hides a change of the theme's own from PaletteChange.
     if (event->type() == QEvent::ApplicationPaletteChange)
         FollowTheme();
@@ -292,10 +298,16 @@ void TForm1::changeEvent(QEvent *event)
         FollowTheme();
 }
 
+// The icon exists from the start; it is shown in the notification area, which means asking the desktop for
+// a place there, after the first frame.
 void TForm1::SetUpTrayIcon()
 {
     TrayIcon1 = new TTrayIcon(this);
     TrayIcon1->SetHide(true);
+}
+
+void TForm1::AfterFirstFrame()
+{
     TrayIcon1->SetVisible(true);
 }
 
