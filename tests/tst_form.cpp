@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -171,10 +172,22 @@ private slots:
         // The icon is read by the image reader built into Qt: asking the plugins whether they can read it would
         // load every one of them (and the libraries behind them) into each start.
         QCOMPARE(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+    }
+
+    // The icons a start shows (the window's, the calendar's month arrows) are read by the image reader built
+    // into Qt: asking the plugins whether they can read them would load every one of them, and the libraries
+    // behind them, into each start. First among the cases, before any other loads what it may need.
+    void startLoadsNoImagePlugin()
+    {
+        TFormFixture f(QDate(2003, 4, 28));
+        QTest::qWait(50); // what comes right after the first frame
+        QVERIFY(!f.form->MonthCalendar1->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth"))
+                     ->icon()
+                     .isNull());
 #ifdef Q_OS_LINUX
         QFile maps(QStringLiteral("/proc/self/maps"));
         QVERIFY(maps.open(QIODevice::ReadOnly));
-        QVERIFY2(!maps.readAll().contains("/imageformats/"), "an image plugin was loaded for the icon");
+        QVERIFY2(!maps.readAll().contains("/imageformats/"), "an image plugin was loaded at start");
 #endif
     }
 
