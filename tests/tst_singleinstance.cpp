@@ -61,12 +61,12 @@ class TPrivateBus {
 public:
     TPrivateBus()
     {
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                      QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                       QStringLiteral("--print-address=1")});
         if (!daemon_.waitForStarted(20000))
             qFatal("cannot start dbus-daemon");
-        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(20000)) {
-        }
+        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(20000)) {}
         address_ = QString::fromUtf8(daemon_.readLine().trimmed());
         if (address_.isEmpty())
             qFatal("dbus-daemon gave no address");
@@ -91,8 +91,14 @@ class TestSingleInstance : public QObject {
 
 private slots:
 #if PLANNER_SINGLE_INSTANCE_BUS
-    void initTestCase() { bus_.emplace(); }
-    void cleanupTestCase() { bus_.reset(); }
+    void initTestCase()
+    {
+        bus_.emplace();
+    }
+    void cleanupTestCase()
+    {
+        bus_.reset();
+    }
 #endif
 
     void init()

@@ -89,9 +89,9 @@ TSingleInstance::TStart TSingleInstance::Claim(int waitMs)
             return TStart::First;
         }
 
-        const QDBusMessage answer = bus_.call(
-            QDBusMessage::createMethodCall(busName_, ObjectPath, Interface, QStringLiteral("Show")), QDBus::Block,
-            waitMs);
+        const QDBusMessage answer =
+            bus_.call(QDBusMessage::createMethodCall(busName_, ObjectPath, Interface, QStringLiteral("Show")),
+                      QDBus::Block, waitMs);
         if (answer.type() == QDBusMessage::ReplyMessage)
             return TStart::HandedOver;
         const QDBusError::ErrorType error = QDBusError(answer).type();
