@@ -275,8 +275,8 @@ bool TForm1::event(QEvent *event)
     const bool handled = QWidget::event(event);
     // The first paint is the first frame on its way to the screen: what that frame does not need is done
     // right after it, once it is out.
-    if (event->type() == QEvent::Paint && !firstFrameDone_) {
-        firstFrameDone_ = true;
+    if (event->type() == QEvent::Paint && !firstPainted_) {
+        firstPainted_ = true;
         QMetaObject::invokeMethod(this, &TForm1::AfterFirstFrame, Qt::QueuedConnection);
     }
     // The highlight colour set here hides a change of the theme's own from PaletteChange.

@@ -84,10 +84,10 @@ private:
 
     bool KeepsChangeMadeElsewhere(const QByteArray &name, const TChangedElsewhere &question);
 
-    bool lookReady_ = false;      // the controls exist and have their fonts: the theme can be followed
-    bool themeFollowed_ = false;  // the colours of a theme were set before
-    bool firstFrameDone_ = false; // the first paint has come, and AfterFirstFrame is on its way
-    QColor holidayColour_;        // Sundays' and holidays' numbers and labels, readable under the theme
+    bool lookReady_ = false;     // the controls exist and have their fonts: the theme can be followed
+    bool themeFollowed_ = false; // the colours of a theme were set before
+    bool firstPainted_ = false;  // the first paint has come, and AfterFirstFrame is on its way
+    QColor holidayColour_;       // Sundays' and holidays' numbers and labels, readable under the theme
 
     std::function<QDate()> clock_;
     // The plan file this window last read or wrote, and a hash of the bytes it saw there (empty: it saw the
