@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace {
 
 // The control of the form that holds the keyboard focus, known by its designer name; a control made of
@@ -528,6 +530,31 @@ private slots:
 
     // The colours a theme picks for a meaning are kept where they are readable, and moved no further than
     // readable where they are not.
+    // The contrast ratio is the WCAG one: every grey level against a few backgrounds, against the formula
+    // worked out with the library's pow.
+    void contrastRatioFollowsTheFormula()
+    {
+        const auto channel = [](float v) { return v <= 0.03928f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto luminance = [&](const QColor &c) {
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        for (const QColor background : {QColor(Qt::white), QColor(Qt::black), QColor(0xc8, 0x1f, 0x1f)}) {
+            for (int level = 0; level < 256; ++level) {
+                const QColor grey(level, level, level);
+                const double a = luminance(grey), b = luminance(background);
+                const double expected = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+                const double got = ui::ContrastRatio(grey, background);
+                QVERIFY2(std::abs(got - expected) <= 1e-12 * expected,
+                         qPrintable(QStringLiteral("grey %1 on %2: %3, not %4")
+                                        .arg(level)
+                                        .arg(background.name())
+                                        .arg(got, 0, 'g', 17)
+                                        .arg(expected, 0, 'g', 17)));
+            }
+        }
+        QCOMPARE(ui::ContrastRatio(Qt::black, Qt::white), 21.0);
+    }
+
     void readableColours_data()
     {
         QTest::addColumn<QColor>("wanted");
