@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
 
 namespace {
 
@@ -169,7 +172,30 @@ class TestForm : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { SetUpApplication(); }
+    void initTestCase()
+    {
+        SetUpApplication();
+        // The icon is read by the image reader built into Qt: asking the plugins whether they can read it would
+        // load every one of them (and the libraries behind them) into each start.
+        QCOMPARE(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+    }
+
+    // The icons a start shows (the window's, the calendar's month arrows) are read by the image reader built
+    // into Qt: asking the plugins whether they can read them would load every one of them, and the libraries
+    // behind them, into each start. First among the cases, before any other loads what it may need.
+    void startLoadsNoImagePlugin()
+    {
+        TFormFixture f(QDate(2003, 4, 28));
+        QTest::qWait(50); // what comes right after the first frame
+        QVERIFY(!f.form->MonthCalendar1->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth"))
+                     ->icon()
+                     .isNull());
+#ifdef Q_OS_LINUX
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY2(!maps.readAll().contains("/imageformats/"), "an image plugin was loaded at start");
+#endif
+    }
 
     void startState()
     {
@@ -364,7 +390,34 @@ private slots:
         QCOMPARE(w.SGToDo->frameShape(), QFrame::NoFrame);
 
         QCOMPARE(w.TrayIcon1->Hide(), true);
-        QVERIFY(w.TrayIcon1->Visible());
+        QTRY_VERIFY(w.TrayIcon1->Visible());
+    }
+
+    // The first frame shows the window without waiting for the notification area; the icon comes right after.
+    void trayIconComesRightAfterTheFirstFrame()
+    {
+        TForm1 form(QDate(2003, 4, 28));
+        QTest::qWait(50);
+        QVERIFY(!form.TrayIcon1->Visible()); // no frame yet
+
+        // What the icon was when the first paint began, and whether anything but the first paint saw it hidden.
+        struct TFirstPaint : QObject {
+            TTrayIcon *icon;
+            std::optional<bool> visible;
+            explicit TFirstPaint(TTrayIcon *tray) : icon(tray) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && !visible)
+                    visible = icon->Visible();
+                return false;
+            }
+        } firstPaint(form.TrayIcon1);
+        form.installEventFilter(&firstPaint);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(firstPaint.visible.has_value());
+        QCOMPARE(*firstPaint.visible, false);
+        QTRY_VERIFY(form.TrayIcon1->Visible());
     }
 
     // Tab and Shift+Tab go round the controls in the tab order, in and out of the strip and the editor, and
@@ -450,7 +503,10 @@ private slots:
 
     // The red of a Sunday's and a holiday's label on the pixels the style draws behind the labels, which
     // are not the plain button colour: the label "ToDo" leaves its section's left part bare.
-    void stripLabelsReadableAsDrawn_data() { contrastReachesAA_data(); }
+    void stripLabelsReadableAsDrawn_data()
+    {
+        contrastReachesAA_data();
+    }
     void stripLabelsReadableAsDrawn()
     {
         QFETCH(QPalette, palette);
@@ -506,6 +562,31 @@ private slots:
 
     // The colours a theme picks for a meaning are kept where they are readable, and moved no further than
     // readable where they are not.
+    // The contrast ratio is the WCAG one: every grey level against a few backgrounds, against the formula
+    // worked out with the library's pow.
+    void contrastRatioFollowsTheFormula()
+    {
+        const auto channel = [](float v) { return v <= 0.03928f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto luminance = [&](const QColor &c) {
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        for (const QColor background : {QColor(Qt::white), QColor(Qt::black), QColor(0xc8, 0x1f, 0x1f)}) {
+            for (int level = 0; level < 256; ++level) {
+                const QColor grey(level, level, level);
+                const double a = luminance(grey), b = luminance(background);
+                const double expected = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+                const double got = ui::ContrastRatio(grey, background);
+                QVERIFY2(std::abs(got - expected) <= 1e-12 * expected,
+                         qPrintable(QStringLiteral("grey %1 on %2: %3, not %4")
+                                        .arg(level)
+                                        .arg(background.name())
+                                        .arg(got, 0, 'g', 17)
+                                        .arg(expected, 0, 'g', 17)));
+            }
+        }
+        QCOMPARE(ui::ContrastRatio(Qt::black, Qt::white), 21.0);
+    }
+
     void readableColours_data()
     {
         QTest::addColumn<QColor>("wanted");

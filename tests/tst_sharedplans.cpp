@@ -392,7 +392,7 @@ private slots:
         QDate today = Apr4;
         TFormFixture f([&today] { return today; });
         QTimer *midnight = Timer(f, "midnight");
-        QVERIFY(midnight->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(midnight->isActive(), Timeout); // set once the first frame is shown
         QVERIFY(midnight->isSingleShot());
         const qint64 untilMidnight =
             QDateTime::currentDateTime().msecsTo(QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));

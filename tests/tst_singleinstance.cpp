@@ -1,5 +1,6 @@
 // One planner per plans folder: a later start in the same folder hands over to the running one and ends,
-// leftovers of a killed planner do not stop a start, and different folders do not meet.
+// leftovers of a killed planner do not stop a start, and different folders do not meet. Built once for each
+// way planners meet (a D-Bus name, a local socket); the cases are the same, where they meet is not.
 
 #include "ChildProcess.h"
 #include "SingleInstance.h"
@@ -8,11 +9,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLockFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#if PLANNER_SINGLE_INSTANCE_BUS
+#include <QDBusConnectionInterface>
+#else
+#include <QLocalServer>
+#include <QLockFile>
+#endif
 
 #include <QProcess>
 #include <QSocketNotifier>
@@ -30,14 +37,52 @@ namespace {
 
 // A later start runs in a thread of its own: it waits for the running planner's answer, and that planner
 // answers from the event loop of this (the test's) thread.
-TStart StartElsewhere(const QString &folder, const QString &runtime, int waitMs = 30000)
+TStart StartElsewhere(const QString &folder, const QString &place, int waitMs = 30000)
 {
-    auto later = std::async(std::launch::async, [=] { return TSingleInstance(folder, runtime).Claim(waitMs); });
+    auto later = std::async(std::launch::async, [=] { return TSingleInstance(folder, place).Claim(waitMs); });
     const auto done = [&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
     if (!QTest::qWaitFor(done, 60000))
         qFatal("a later start did not finish within a minute");
     return later.get();
 }
+
+// Another start of this program that claims the folder, prints what it became and, when it serves the folder,
+// answers until its standard input closes (see ClaimAndServe).
+std::unique_ptr<QProcess> StartProcess(const QString &folder, const QString &place)
+{
+    auto process = std::make_unique<QProcess>();
+    process->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--claim"), folder, place});
+    return process;
+}
+
+#if PLANNER_SINGLE_INSTANCE_BUS
+// A session bus of the test's own, so that the planners it starts meet nobody else's.
+class TPrivateBus {
+public:
+    TPrivateBus()
+    {
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                       QStringLiteral("--print-address=1")});
+        if (!daemon_.waitForStarted(20000))
+            qFatal("cannot start dbus-daemon");
+        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(20000)) {}
+        address_ = QString::fromUtf8(daemon_.readLine().trimmed());
+        if (address_.isEmpty())
+            qFatal("dbus-daemon gave no address");
+    }
+    ~TPrivateBus()
+    {
+        daemon_.kill();
+        daemon_.waitForFinished(20000);
+    }
+    QString Address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+#endif
 
 } // namespace
 
@@ -45,11 +90,27 @@ class TestSingleInstance : public QObject {
     Q_OBJECT
 
 private slots:
+#if PLANNER_SINGLE_INSTANCE_BUS
+    void initTestCase()
+    {
+        bus_.emplace();
+    }
+    void cleanupTestCase()
+    {
+        bus_.reset();
+    }
+#endif
+
     void init()
     {
         QVERIFY(runtime_.emplace().isValid());
         QVERIFY(QDir(runtime_->path()).mkdir(QStringLiteral("plans")));
         plans_ = runtime_->filePath(QStringLiteral("plans"));
+#if PLANNER_SINGLE_INSTANCE_BUS
+        place_ = bus_->Address();
+#else
+        place_ = runtime_->path();
+#endif
     }
 
     void secondStartHandsOver_data()
@@ -64,7 +125,7 @@ private slots:
     void secondStartHandsOver()
     {
         QFETCH(QString, sameFolder);
-        TSingleInstance first(plans_, runtime_->path());
+        TSingleInstance first(plans_, place_);
         QCOMPARE(first.Claim(), TStart::First);
         int shown = 0;
         first.OnShowRequest([&] { ++shown; });
@@ -74,9 +135,9 @@ private slots:
             later = runtime_->filePath(QStringLiteral("link"));
             QVERIFY(QFile::link(plans_, later));
         }
-        QCOMPARE(StartElsewhere(later, runtime_->path()), TStart::HandedOver);
+        QCOMPARE(StartElsewhere(later, place_), TStart::HandedOver);
         QCOMPARE(shown, 1);
-        QCOMPARE(StartElsewhere(later, runtime_->path()), TStart::HandedOver);
+        QCOMPARE(StartElsewhere(later, place_), TStart::HandedOver);
         QCOMPARE(shown, 2);
 
         // Only the plans go into the plans folder, which a sync tool may copy to other machines.
@@ -103,11 +164,11 @@ private slots:
             form.showMinimized();
         if (was == QLatin1String("hidden"))
             form.hide();
-        TSingleInstance first(plans_, runtime_->path());
+        TSingleInstance first(plans_, place_);
         QCOMPARE(first.Claim(), TStart::First);
         first.OnShowRequest([&] { tray.RestoreForm(); });
 
-        QCOMPARE(StartElsewhere(plans_, runtime_->path()), TStart::HandedOver);
+        QCOMPARE(StartElsewhere(plans_, place_), TStart::HandedOver);
         QVERIFY(form.isVisible());
         QVERIFY(!form.isMinimized());
     }
@@ -116,15 +177,15 @@ private slots:
     {
         const QString other = runtime_->filePath(QStringLiteral("other"));
         QVERIFY(QDir().mkdir(other));
-        TSingleInstance first(plans_, runtime_->path());
-        TSingleInstance second(other, runtime_->path());
+        TSingleInstance first(plans_, place_);
+        TSingleInstance second(other, place_);
         QCOMPARE(first.Claim(), TStart::First);
         QCOMPARE(second.Claim(), TStart::First);
         int firstShown = 0, secondShown = 0;
         first.OnShowRequest([&] { ++firstShown; });
         second.OnShowRequest([&] { ++secondShown; });
 
-        QCOMPARE(StartElsewhere(other, runtime_->path()), TStart::HandedOver);
+        QCOMPARE(StartElsewhere(other, place_), TStart::HandedOver);
         QCOMPARE(firstShown, 0);
         QCOMPARE(secondShown, 1);
     }
@@ -135,11 +196,8 @@ private slots:
         // prints what it became; the one that serves keeps answering until its input closes.
         constexpr int starts = 8;
         std::vector<std::unique_ptr<QProcess>> processes;
-        for (int i = 0; i < starts; ++i) {
-            auto &process = processes.emplace_back(std::make_unique<QProcess>());
-            process->start(QCoreApplication::applicationFilePath(),
-                           {QStringLiteral("--claim"), plans_, runtime_->path()});
-        }
+        for (int i = 0; i < starts; ++i)
+            processes.push_back(StartProcess(plans_, place_));
         for (auto &process : processes)
             QVERIFY(process->waitForStarted(60000));
         const auto ended = [&] {
@@ -157,6 +215,25 @@ private slots:
         QCOMPARE(results.count(QStringLiteral("handed over")), starts - 1);
     }
 
+    // Killed while it served the folder, with no chance to give anything up.
+    void aKilledPlannerDoesNotStopAStart()
+    {
+        const std::unique_ptr<QProcess> killed = StartProcess(plans_, place_);
+        QVERIFY(killed->waitForStarted(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(killed->canReadLine(), 60000);
+        QCOMPARE(killed->readLine().trimmed(), QByteArray("first"));
+        killed->kill();
+        QVERIFY(killed->waitForFinished(60000));
+
+        TSingleInstance next(plans_, place_);
+        QCOMPARE(next.Claim(5000), TStart::First);
+        int shown = 0;
+        next.OnShowRequest([&] { ++shown; });
+        QCOMPARE(StartElsewhere(plans_, place_), TStart::HandedOver);
+        QCOMPARE(shown, 1);
+    }
+
+#if !PLANNER_SINGLE_INSTANCE_BUS
     void leftoversOfAKilledPlannerDoNotStopAStart_data()
     {
         QTest::addColumn<bool>("socket"); // the socket file of a planner that was killed while it ran
@@ -186,44 +263,94 @@ private slots:
         QCOMPARE(QFile::exists(path), socket);
         QCOMPARE(QFile::exists(path + QStringLiteral(".lock")), lock);
 
-        TSingleInstance next(plans_, runtime_->path());
+        TSingleInstance next(plans_, place_);
         QCOMPARE(next.Claim(5000), TStart::First);
         int shown = 0;
         next.OnShowRequest([&] { ++shown; });
-        QCOMPARE(StartElsewhere(plans_, runtime_->path()), TStart::HandedOver);
+        QCOMPARE(StartElsewhere(plans_, place_), TStart::HandedOver);
         QCOMPARE(shown, 1);
     }
+
+#endif
 
     void aPlannerThatQuitLeavesTheFolderFree()
     {
         {
-            TSingleInstance first(plans_, runtime_->path());
+            TSingleInstance first(plans_, place_);
             QCOMPARE(first.Claim(), TStart::First);
         }
-        TSingleInstance next(plans_, runtime_->path());
+#if PLANNER_SINGLE_INSTANCE_BUS
+        {
+            QDBusConnection look = QDBusConnection::connectToBus(place_, QStringLiteral("look"));
+            QVERIFY(!look.interface()->isServiceRegistered(TSingleInstance::BusName(plans_)).value());
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("look"));
+#endif
+        TSingleInstance next(plans_, place_);
         QCOMPARE(next.Claim(), TStart::First);
+#if !PLANNER_SINGLE_INSTANCE_BUS
         QCOMPARE(QDir(runtime_->path()).entryList(QDir::System | QDir::Files | QDir::Hidden),
                  QStringList{QFileInfo(TSingleInstance::SocketPath(plans_, runtime_->path())).fileName()});
+#endif
     }
 
     void aPlannerThatDoesNotAnswerGetsNoSecondWindow()
     {
-        // Listening, but its event loop never runs: the later start gives up waiting and still ends.
-        QLocalServer frozen;
-        QVERIFY(frozen.listen(TSingleInstance::SocketPath(plans_, runtime_->path())));
-        TSingleInstance later(plans_, runtime_->path());
+        // Serving the folder, but its event loop (this thread's) never runs while the later start waits: the
+        // later start gives up waiting and still ends.
+        TSingleInstance frozen(plans_, place_);
+        QCOMPARE(frozen.Claim(), TStart::First);
+        TSingleInstance later(plans_, place_);
         QCOMPARE(later.Claim(300), TStart::HandedOver);
     }
 
-    void anUnusableRuntimeFolderStillStarts()
+    void anUnusablePlaceStillStarts()
     {
-        TSingleInstance start(plans_, runtime_->filePath(QStringLiteral("missing")));
+#if PLANNER_SINGLE_INSTANCE_BUS
+        const QString unusable = QStringLiteral("unix:path=") + runtime_->filePath(QStringLiteral("missing"));
+#else
+        const QString unusable = runtime_->filePath(QStringLiteral("missing"));
+#endif
+        TSingleInstance start(plans_, unusable);
         QCOMPARE(start.Claim(300), TStart::Alone);
+    }
+
+    // Whatever characters and length the folder's path has, its key makes a name the meeting place takes.
+    void everyFolderGetsAUsableName_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Japanese") << QStringLiteral("予定 カレンダー");
+        QTest::newRow("punctuation") << QStringLiteral("a.b-c (1) #2 $x");
+        QTest::newRow("starts with a digit") << QStringLiteral("2026");
+        QTest::newRow("long") << QString(80, u'長');
+    }
+
+    void everyFolderGetsAUsableName()
+    {
+        QFETCH(QString, folder);
+        const QString path = runtime_->filePath(folder);
+        QVERIFY(QDir().mkpath(path));
+#if PLANNER_SINGLE_INSTANCE_BUS
+        const QString name = TSingleInstance::BusName(path);
+        static const QRegularExpression busName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)+$"));
+        QVERIFY2(busName.match(name).hasMatch(), qPrintable(name));
+        QVERIFY(name.size() <= 255);
+#else
+        QVERIFY(TSingleInstance::SocketPath(path, runtime_->path()).toUtf8().size() < 108);
+#endif
+        TSingleInstance first(path, place_);
+        QCOMPARE(first.Claim(), TStart::First);
+        QCOMPARE(StartElsewhere(path, place_), TStart::HandedOver);
+        QVERIFY(TSingleInstance::FolderKey(path) != TSingleInstance::FolderKey(plans_));
     }
 
 private:
     std::optional<QTemporaryDir> runtime_; // the user's runtime folder, holding the plans folder too
     QString plans_;
+    QString place_; // where the planners of a case meet
+#if PLANNER_SINGLE_INSTANCE_BUS
+    std::optional<TPrivateBus> bus_;
+#endif
 };
 
 // One start of startsAtTheSameMomentMakeOnePlanner: claims the folder, prints what it became and, when it

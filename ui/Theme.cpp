@@ -1,15 +1,33 @@
 #include "Theme.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace ui {
 
 namespace {
 
+// x to the power 2.4, as x² times the fifth root of x², the root by Newton's method from above, where it
+// falls to the root in a few steps. Ours rather than std::pow: the window's colours are worked out before
+// its first frame, and pow's tables alone page 240 kB of libm in.
+double Power2_4(double x)
+{
+    const double square = x * x;
+    if (square <= 0)
+        return 0;
+    double root = std::max(1.0, square); // at or above the root
+    for (int step = 0; step < 100; ++step) {
+        const double fourth = root * root * root * root;
+        const double next = root - (fourth * root - square) / (5 * fourth);
+        if (next >= root)
+            break;
+        root = next;
+    }
+    return square * root;
+}
+
 double Channel(float value)
 {
-    return value <= 0.03928f ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    return value <= 0.03928f ? value / 12.92 : Power2_4((value + 0.055) / 1.055);
 }
 
 double Luminance(const QColor &c)

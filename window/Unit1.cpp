@@ -167,6 +167,9 @@ TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
       StartDate(clock()),
       clock_(std::move(clock))
 {
+    // The font comes before the controls, so that each measures its text once, in the font it shows it in,
+    // and no other font is looked up and loaded on the way.
+    setFont(JapaneseFont({QStringLiteral("ＭＳ Ｐゴシック")}, 12));
     setupUi(this);
     folder_ = new TPlanFolder(clock_, this);
     StartDate = folder_->Today(); // one answer to "what is today" for the strip and the room
@@ -188,7 +191,6 @@ TForm1::~TForm1() = default;
 void TForm1::SetUpLook()
 {
     setWindowTitle(ui::Title());
-    setFont(JapaneseFont({QStringLiteral("ＭＳ Ｐゴシック")}, 12));
     const QFont labelFont = JapaneseFont({QStringLiteral("ＭＳ ゴシック")}, 13);
     for (QLabel *label : {Label1, Label2, Label3})
         label->setFont(labelFont);
@@ -304,6 +306,12 @@ void TForm1::LabelStripDay(int column, QDate day)
 bool TForm1::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
+    // The first paint is the first frame on its way to the screen: what that frame does not need is done
+    // right after it, once it is out.
+    if (event->type() == QEvent::Paint && !firstPainted_) {
+        firstPainted_ = true;
+        QMetaObject::invokeMethod(this, &TForm1::AfterFirstFrame, Qt::QueuedConnection);
+    }
     // The highlight colour set here hides a change of the theme's own from PaletteChange.
     if (event->type() == QEvent::ApplicationPaletteChange)
         FollowTheme();
@@ -344,11 +352,20 @@ void TForm1::OpenSearch()
     SearchWindow1->Open();
 }
 
+// The icon exists from the start; it is shown in the notification area, which means asking the desktop for
+// a place there, after the first frame.
 void TForm1::SetUpTrayIcon()
 {
     TrayIcon1 = new TTrayIcon(this);
     TrayIcon1->SetHide(true);
+}
+
+void TForm1::AfterFirstFrame()
+{
     TrayIcon1->SetVisible(true);
+    // The first frame's marks were probed when the strip and the calendar asked; the watches and timers
+    // that keep them true can wait for it.
+    folder_->Start();
 }
 
 // The calendar marks the days of its page that have a plan, by the strip's rule, and frames today; the tray
@@ -422,7 +439,6 @@ void TForm1::FollowTheFolder()
     // Today's plan may change in place, which changes no mark; the folder's notifications come from this
     // machine's own file system, so reading the plan then cannot hang on a dead share.
     connect(folder_, &TPlanFolder::Settled, this, [this] { TrayIcon1->ShowToday(StartDate); });
-    folder_->Start();
 }
 
 void TForm1::MoveStrip(QDate today)

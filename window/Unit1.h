@@ -85,6 +85,8 @@ private:
     void SetUpLook();
     void FollowTheme();
     void SetUpTrayIcon();
+    // What the first frame does not need, done once right after it.
+    void AfterFirstFrame();
     void BuildStrip();
     void LabelStripDays();
     void LabelStripDay(int column, QDate day);
@@ -115,6 +117,7 @@ private:
 
     bool lookReady_ = false;     // the controls exist and have their fonts: the theme can be followed
     bool themeFollowed_ = false; // the colours of a theme were set before
+    bool firstPainted_ = false;  // the first paint has come, and AfterFirstFrame is on its way
     QColor holidayColour_;       // Sundays' and holidays' numbers and labels, readable under the theme
 
     std::function<QDate()> clock_;

@@ -80,7 +80,7 @@ class SecondStart(unittest.TestCase):
         with Planner() as p:
             p.process.kill()
             p.process.wait(timeout=WAIT)
-            self.assertNotEqual(os.listdir(os.path.join(p.scratch, "runtime")), [], "the killed one left its socket")
+            # Whatever it held (a bus name, or a socket file in the runtime folder) it had no chance to give up.
             with subprocess.Popen([planner.PLANNER], cwd=p.dir, env=env_of(p), stdin=subprocess.DEVNULL,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as next_start:
                 try:
