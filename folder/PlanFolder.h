@@ -84,7 +84,9 @@ signals:
 
 private:
     struct TCheck;
+    class TChecker;
     TCheck NewCheck();
+    void Checked(const TCheck &check, bool again);
     void AutomaticCheck();
     void StartCheck();
     void ApplyCheck(const TCheck &check);
@@ -104,8 +106,8 @@ private:
     bool notified_ = true;              // the folder's changes are notified; else the minute's check alone sees them
     bool reachable_ = true;             // the folder exists at its path
     bool deferProbes_ = false;          // new days are probed by the check that follows, off the UI thread
-    bool checking_ = false;             // a check runs off the UI thread
-    bool checkAgain_ = false;           // and another was asked for meanwhile
+    bool inFolder_ = true;              // the process is in the folder: it was not removed under it
+    TChecker *checker_ = nullptr;       // the thread of the automatic checks, from Start() on
     std::optional<QStringList> copies_; // the names that may be conflict copies, while the folder is unchanged
     quint64 copiesGeneration_ = 0;      // counts the folder's changes, so that a listing from before one is dropped
 
