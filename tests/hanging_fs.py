@@ -1,5 +1,6 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 # A folder whose look-ups hang, as on a network share whose server went away: a read-only view of the folder
 # named in HANGING_FS_SOURCE, in which every look-up of a file waits while the file HANGING_FS_SOURCE/../hang
 # exists; after HANGING_FS_SECONDS of waiting the file system removes that file itself and recovers, so that a
