@@ -291,8 +291,9 @@ void TPlanFolder::Watch(const QObject *view, QDate first, QDate last)
     check.Run();
     for (auto it = check.found.cbegin(); it != check.found.cend(); ++it)
         known_.insert(it.key(), it.value());
-    if (started_)
-        StartCheck(); // for the watches of the new days' files
+    // The new days' files are watched from now on; the days known before keep their watches.
+    if (started_ && notified_ && check.inFolder && !check.existing.isEmpty())
+        watcher_->addPaths(check.existing);
 }
 
 void TPlanFolder::Unwatch(const QObject *view)

@@ -157,20 +157,27 @@ private slots:
         QObject calendar;
         folder.Watch(&strip, Apr4, Apr4.addDays(6));
         QCOMPARE(probes.count.load(), 7);
+        folder.Start(); // its first check, beside this thread, probes the strip's days once more
+        QTRY_COMPARE_WITH_TIMEOUT(probes.count.load(), 14, Timeout);
+        QTest::qWait(3 * Timer(folder, "settle")->interval());
+        QCOMPARE(probes.count.load(), 14);
+        probes.count = 0;
 
         const QDate page(2003, 3, 30); // April 2003's six weeks, from Sunday 30 March
         folder.Watch(&calendar, page, page.addDays(41));
-        QCOMPARE(probes.count.load(), 7 + 42 - 7);
+        QCOMPARE(probes.count.load(), 42 - 7);
         QCOMPARE(Marks(folder, QDate(2003, 4, 1), 30), QStringLiteral("o.............o..............o"));
         QVERIFY(folder.HasPlan(QDate(2003, 5, 5)));
         QVERIFY(!folder.HasPlan(QDate(2003, 6, 1))); // not watched
 
         folder.Watch(&calendar, page, page.addDays(41)); // the same page asked again
-        QCOMPARE(probes.count.load(), 42);
+        QTest::qWait(3 * Timer(folder, "settle")->interval());
+        QCOMPARE(probes.count.load(), 35);
 
         const QDate may(2003, 4, 27);
         folder.Watch(&calendar, may, may.addDays(41)); // the next page: only its new days
-        QCOMPARE(probes.count.load(), 42 + 28);        // 27 April to 10 May were on both pages
+        QTest::qWait(3 * Timer(folder, "settle")->interval());
+        QCOMPARE(probes.count.load(), 35 + 28); // 27 April to 10 May were on both pages
 
         probes.count = 0;
         folder.CheckNow(); // a change in the folder: each watched day once
