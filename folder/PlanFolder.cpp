@@ -76,6 +76,7 @@ struct TPlanFolder::TCheck {
     TProbe probe;
     bool listCopies = false;
     quint64 copiesGeneration = 0;
+    quint64 daysGeneration = 0;
     // What the object knew when it asked, so that a check that finds nothing new need not wake it.
     QHash<QDate, bool> known;
     bool wasInFolder = true;
@@ -120,7 +121,7 @@ class TPlanFolder::TChecker : public QThread {
 public:
     explicit TChecker(TPlanFolder *folder) : folder_(folder) { setObjectName(QStringLiteral("plan folder checks")); }
 
-    // Runs the check unless one runs already: that one's end then tells the object to ask again.
+    // Runs the check unless one runs, or its news wait to be applied: then Done() says to ask again.
     bool Offer(std::shared_ptr<TCheck> check)
     {
         QMutexLocker lock(&mutex_);
@@ -132,6 +133,20 @@ public:
         pending_ = std::move(check);
         wake_.wakeOne();
         return true;
+    }
+
+    // The news of the last check are applied; whether another check was asked for meanwhile.
+    bool Done()
+    {
+        QMutexLocker lock(&mutex_);
+        busy_ = false;
+        return std::exchange(again_, false);
+    }
+
+    bool Busy()
+    {
+        QMutexLocker lock(&mutex_);
+        return busy_;
     }
 
     // After this, nothing more is told; a check hung in a look-up ends on its own time.
@@ -156,13 +171,15 @@ protected:
             lock.unlock();
             check->Run();
             lock.relock();
-            busy_ = false;
-            const bool again = std::exchange(again_, false);
-            if (!stop_ && (again || check->News())) {
-                TPlanFolder *folder = folder_;
-                QMetaObject::invokeMethod(
-                    folder, [folder, check, again] { folder->Checked(*check, again); }, Qt::QueuedConnection);
+            if (stop_)
+                return;
+            if (!again_ && !check->News()) {
+                busy_ = false;
+                continue;
             }
+            TPlanFolder *folder = folder_;
+            QMetaObject::invokeMethod(
+                folder, [folder, check] { folder->Checked(*check); }, Qt::QueuedConnection);
         }
     }
 
@@ -278,6 +295,7 @@ void TPlanFolder::Watch(const QObject *view, QDate first, QDate last)
     Forget();
     if (unknown.isEmpty())
         return;
+    ++daysGeneration_;
     if (deferProbes_) {
         // Asked from an automatic check's date change: the check that follows probes them off this thread.
         for (const QDate day : std::as_const(unknown))
@@ -384,6 +402,7 @@ TPlanFolder::TCheck TPlanFolder::NewCheck()
     // The listing is kept only while the folder's notifications can say when it is out of date.
     check.listCopies = started_ && notified_ && !copies_;
     check.copiesGeneration = copiesGeneration_;
+    check.daysGeneration = daysGeneration_;
     for (const QDate day : std::as_const(check.days))
         check.known.insert(day, known_.value(day));
     check.wasInFolder = inFolder_;
@@ -403,15 +422,25 @@ void TPlanFolder::StartCheck()
         checker_->Offer(std::make_shared<TCheck>(NewCheck()));
 }
 
-void TPlanFolder::Checked(const TCheck &check, bool again)
+void TPlanFolder::Checked(const TCheck &check)
 {
     ApplyCheck(check);
-    if (again)
+    if (checker_->Done())
         StartCheck();
+}
+
+bool TPlanFolder::Quiet() const
+{
+    return !settle_->isActive() && !(checker_ && checker_->Busy());
 }
 
 void TPlanFolder::ApplyCheck(const TCheck &check)
 {
+    // Days were added while it ran: its answers and watches are out of date, and another check follows.
+    if (check.daysGeneration != daysGeneration_) {
+        StartCheck();
+        return;
+    }
     // The folder was made again: entered, its days are probed anew.
     if (check.reachable && !check.inFolder && Reenter()) {
         StartCheck();

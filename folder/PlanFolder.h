@@ -73,6 +73,10 @@ public:
     // A command changed the day's plan: probes it now, on the calling thread, and tells when it changed.
     void Refresh(QDate day);
 
+    // Whether no check is waiting, running or about to be applied: the answers are as the folder was when the
+    // last change was told.
+    bool Quiet() const;
+
     // The names of the plan's conflict copies in the folder (see IsConflictCopy), sorted. From a listing
     // kept while the folder stays unchanged, so that a View in a folder of many files stays cheap.
     QStringList ConflictCopies(QByteArrayView planName);
@@ -86,7 +90,7 @@ private:
     struct TCheck;
     class TChecker;
     TCheck NewCheck();
-    void Checked(const TCheck &check, bool again);
+    void Checked(const TCheck &check);
     void AutomaticCheck();
     void StartCheck();
     void ApplyCheck(const TCheck &check);
@@ -110,6 +114,7 @@ private:
     TChecker *checker_ = nullptr;       // the thread of the automatic checks, from Start() on
     std::optional<QStringList> copies_; // the names that may be conflict copies, while the folder is unchanged
     quint64 copiesGeneration_ = 0;      // counts the folder's changes, so that a listing from before one is dropped
+    quint64 daysGeneration_ = 0;        // counts the days added, so that a check from before is not applied
 
     QFileSystemWatcher *watcher_ = nullptr;
     QTimer *settle_ = nullptr;

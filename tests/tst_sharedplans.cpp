@@ -1,6 +1,7 @@
 // The window with a plans folder that other programs change too: a sync tool, an editor, another planner.
 
 #include "FormFixture.h"
+#include "PlanFolder.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -35,10 +36,11 @@ QTimer *Timer(TFormFixture &f, const char *name)
     return f.form->findChild<QTimer *>(QString::fromLatin1(name));
 }
 
-// Waits until the window has no check pending, so that what a test counts starts from a quiet window.
+// Waits until the window has no check pending, running or about to be applied, so that what a test counts
+// starts from a quiet window.
 bool Quiet(TFormFixture &f)
 {
-    return QTest::qWaitFor([&f] { return !Timer(f, "settle")->isActive(); }, Timeout);
+    return QTest::qWaitFor([&f] { return f.form->Folder().Quiet(); }, Timeout);
 }
 
 // What another program does in the folder, one step at a time:
@@ -181,6 +183,7 @@ private slots:
                                  "rename .syncthing.20030405.txt.tmp 20030405.txt"})
             Do(step);
         QTRY_VERIFY_WITH_TIMEOUT(checks.count() >= 1, Timeout);
+        QVERIFY(Quiet(f));
         QCOMPARE(f.Marks(), QStringLiteral(".○....."));
         Do("write 20030405.txt");
         QTRY_COMPARE_WITH_TIMEOUT(f.Marks(), QStringLiteral("......."), Timeout);
