@@ -124,13 +124,16 @@ public:
     // Runs the check unless one runs, or its news wait to be applied: then Done() says to ask again.
     bool Offer(std::shared_ptr<TCheck> check)
     {
-        QMutexLocker lock(&mutex_);
-        if (busy_) {
-            again_ = true;
-            return false;
+        {
+            QMutexLocker lock(&mutex_);
+            if (busy_) {
+                again_ = true;
+                return false;
+            }
+            busy_ = true;
+            pending_ = std::move(check);
         }
-        busy_ = true;
-        pending_ = std::move(check);
+        // Woken after the lock is let go, the thread does not wake only to wait for it.
         wake_.wakeOne();
         return true;
     }
