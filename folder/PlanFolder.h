@@ -43,7 +43,8 @@ public:
     TPlanFolder(TClock clock, TProbe probe, QObject *parent = nullptr);
     ~TPlanFolder() override;
 
-    // Starts watching the folder and the timers; the form calls it once its first frame is shown.
+    // Starts watching the folder, the timers and the thread of the automatic checks; may wait until the
+    // window's first frame is shown.
     void Start();
 
     QDate Today() const;
@@ -51,8 +52,9 @@ public:
     bool HasPlan(QDate day) const;
     // The folder's absolute path, as remembered at construction.
     QString Path() const;
-    // Whether the folder exists at its path now; when it was made again, the process enters it first.
-    // Cheap (one look-up), and meant to be asked before a command touches the plans.
+    // Whether the plans can be reached: the folder the process is in still exists, or it was removed and one
+    // was made again at its path, which the process enters now. Cheap (a look-up or two), and meant to be
+    // asked before a command touches the plans.
     bool Reenter();
     // Whether the folder's changes are notified; false when the system could only poll for them.
     bool Notified() const;
