@@ -7,10 +7,13 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QMutex>
 #include <QThread>
 #include <QTimer>
+#include <QWaitCondition>
 
 #include <algorithm>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -73,6 +76,11 @@ struct TPlanFolder::TCheck {
     TProbe probe;
     bool listCopies = false;
     quint64 copiesGeneration = 0;
+    quint64 daysGeneration = 0;
+    // What the object knew when it asked, so that a check that finds nothing new need not wake it.
+    QHash<QDate, bool> known;
+    bool wasInFolder = true;
+    std::optional<QStringList> watchedFiles; // sorted; nullopt: no file is watched
     // Out
     bool reachable = false; // the process is in the folder, or the folder exists at its path again
     bool inFolder = false;  // the folder the process is in is not gone: the plans' names lead there
@@ -94,6 +102,98 @@ struct TPlanFolder::TCheck {
         if (listCopies && inFolder)
             copies = ConflictCandidates();
     }
+
+    bool News() const
+    {
+        if (inFolder != wasInFolder || reachable != inFolder || found != known || copies)
+            return true;
+        if (!watchedFiles)
+            return false;
+        QStringList files = existing;
+        files.sort();
+        return files != *watchedFiles;
+    }
+};
+
+// The one thread the automatic checks run on: made at the start, asleep between checks. A check that finds
+// nothing new ends there; only news wake the object's thread.
+class TPlanFolder::TChecker : public QThread {
+public:
+    explicit TChecker(TPlanFolder *folder) : folder_(folder) { setObjectName(QStringLiteral("plan folder checks")); }
+
+    // Runs the check unless one runs, or its news wait to be applied: then Done() says to ask again.
+    bool Offer(std::shared_ptr<TCheck> check)
+    {
+        {
+            QMutexLocker lock(&mutex_);
+            if (busy_) {
+                again_ = true;
+                return false;
+            }
+            busy_ = true;
+            pending_ = std::move(check);
+        }
+        // Woken after the lock is let go, the thread does not wake only to wait for it.
+        wake_.wakeOne();
+        return true;
+    }
+
+    // The news of the last check are applied; whether another check was asked for meanwhile.
+    bool Done()
+    {
+        QMutexLocker lock(&mutex_);
+        busy_ = false;
+        return std::exchange(again_, false);
+    }
+
+    bool Busy()
+    {
+        QMutexLocker lock(&mutex_);
+        return busy_;
+    }
+
+    // After this, nothing more is told; a check hung in a look-up ends on its own time.
+    void Stop()
+    {
+        QMutexLocker lock(&mutex_);
+        stop_ = true;
+        wake_.wakeOne();
+    }
+
+protected:
+    void run() override
+    {
+        QMutexLocker lock(&mutex_);
+        for (;;) {
+            while (!stop_ && !pending_)
+                wake_.wait(&mutex_);
+            if (stop_)
+                return;
+            const std::shared_ptr<TCheck> check = std::move(pending_);
+            pending_.reset();
+            lock.unlock();
+            check->Run();
+            lock.relock();
+            if (stop_)
+                return;
+            if (!again_ && !check->News()) {
+                busy_ = false;
+                continue;
+            }
+            TPlanFolder *folder = folder_;
+            QMetaObject::invokeMethod(
+                folder, [folder, check] { folder->Checked(*check); }, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    TPlanFolder *const folder_;
+    QMutex mutex_;
+    QWaitCondition wake_;
+    std::shared_ptr<TCheck> pending_;
+    bool busy_ = false;
+    bool again_ = false;
+    bool stop_ = false;
 };
 
 TPlanFolder::TPlanFolder(TClock clock, QObject *parent)
@@ -139,13 +239,23 @@ TPlanFolder::TPlanFolder(TClock clock, TProbe probe, QObject *parent)
     connect(watcher_, &QFileSystemWatcher::fileChanged, settle_, qOverload<>(&QTimer::start));
 }
 
-TPlanFolder::~TPlanFolder() = default;
+TPlanFolder::~TPlanFolder()
+{
+    if (!checker_)
+        return;
+    checker_->Stop();
+    // A check hung on a dead share is left to end with the process: waiting for it would hang the quit.
+    if (checker_->wait(1000))
+        delete checker_;
+}
 
 void TPlanFolder::Start()
 {
     if (started_)
         return;
     started_ = true;
+    checker_ = new TChecker(this);
+    checker_->start(QThread::LowPriority);
     recheck_->start();
     ScheduleMidnight();
     // The days were probed when the views asked; what may have changed since comes with this check, which
@@ -173,11 +283,6 @@ bool TPlanFolder::Notified() const
     return notified_;
 }
 
-bool TPlanFolder::Checking() const
-{
-    return checking_;
-}
-
 bool TPlanFolder::Reenter()
 {
     if (!CurrentFolderGone())
@@ -196,6 +301,7 @@ void TPlanFolder::Watch(const QObject *view, QDate first, QDate last)
     Forget();
     if (unknown.isEmpty())
         return;
+    ++daysGeneration_;
     if (deferProbes_) {
         // Asked from an automatic check's date change: the check that follows probes them off this thread.
         for (const QDate day : std::as_const(unknown))
@@ -209,8 +315,9 @@ void TPlanFolder::Watch(const QObject *view, QDate first, QDate last)
     check.Run();
     for (auto it = check.found.cbegin(); it != check.found.cend(); ++it)
         known_.insert(it.key(), it.value());
-    if (started_)
-        StartCheck(); // for the watches of the new days' files
+    // The new days' files are watched from now on; the days known before keep their watches.
+    if (started_ && notified_ && check.inFolder && !check.existing.isEmpty())
+        watcher_->addPaths(check.existing);
 }
 
 void TPlanFolder::Unwatch(const QObject *view)
@@ -303,8 +410,17 @@ TPlanFolder::TCheck TPlanFolder::NewCheck()
     check.days = WatchedDays();
     check.probe = probe_;
     // The listing is kept only while the folder's notifications can say when it is out of date.
-    check.listCopies = !copies_ || !started_ || !notified_;
+    check.listCopies = started_ && notified_ && !copies_;
     check.copiesGeneration = copiesGeneration_;
+    check.daysGeneration = daysGeneration_;
+    for (const QDate day : std::as_const(check.days))
+        check.known.insert(day, known_.value(day));
+    check.wasInFolder = inFolder_;
+    if (notified_) {
+        QStringList files = watcher_->files();
+        files.sort();
+        check.watchedFiles = files;
+    }
     return check;
 }
 
@@ -312,34 +428,36 @@ TPlanFolder::TCheck TPlanFolder::NewCheck()
 // folder whose look-ups hang holds one thread, not one more every minute.
 void TPlanFolder::StartCheck()
 {
-    if (checking_) {
-        checkAgain_ = true;
-        return;
-    }
-    checking_ = true;
-    auto check = std::make_shared<TCheck>(NewCheck());
-    QThread *thread = QThread::create([check] { check->Run(); });
-    thread->setObjectName(QStringLiteral("plan folder check"));
-    connect(thread, &QThread::finished, this, [this, check] {
-        checking_ = false;
-        ApplyCheck(*check);
-        if (checkAgain_) {
-            checkAgain_ = false;
-            StartCheck();
-        }
-    });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start(QThread::LowPriority);
+    if (checker_)
+        checker_->Offer(std::make_shared<TCheck>(NewCheck()));
+}
+
+void TPlanFolder::Checked(const TCheck &check)
+{
+    ApplyCheck(check);
+    if (checker_->Done())
+        StartCheck();
+}
+
+bool TPlanFolder::Quiet() const
+{
+    return !settle_->isActive() && !(checker_ && checker_->Busy());
 }
 
 void TPlanFolder::ApplyCheck(const TCheck &check)
 {
+    // Days were added while it ran: its answers and watches are out of date, and another check follows.
+    if (check.daysGeneration != daysGeneration_) {
+        StartCheck();
+        return;
+    }
     // The folder was made again: entered, its days are probed anew.
     if (check.reachable && !check.inFolder && Reenter()) {
         StartCheck();
         return;
     }
     reachable_ = check.reachable;
+    inFolder_ = check.inFolder;
     if (check.copies && check.copiesGeneration == copiesGeneration_)
         copies_ = check.copies;
     if (!check.inFolder)

@@ -43,7 +43,8 @@ public:
     TPlanFolder(TClock clock, TProbe probe, QObject *parent = nullptr);
     ~TPlanFolder() override;
 
-    // Starts watching the folder and the timers; the form calls it once its first frame is shown.
+    // Starts watching the folder, the timers and the thread of the automatic checks; may wait until the
+    // window's first frame is shown.
     void Start();
 
     QDate Today() const;
@@ -51,13 +52,12 @@ public:
     bool HasPlan(QDate day) const;
     // The folder's absolute path, as remembered at construction.
     QString Path() const;
-    // Whether the folder exists at its path now; when it was made again, the process enters it first.
-    // Cheap (one look-up), and meant to be asked before a command touches the plans.
+    // Whether the plans can be reached: the folder the process is in still exists, or it was removed and one
+    // was made again at its path, which the process enters now. Cheap (a look-up or two), and meant to be
+    // asked before a command touches the plans.
     bool Reenter();
     // Whether the folder's changes are notified; false when the system could only poll for them.
     bool Notified() const;
-    // Whether a check runs beside the window now: its results, and the watches it sets, are still to come.
-    bool Checking() const;
 
     // The days from first to last (inclusive) that a view shows; a view registers one range under its key,
     // replacing the one before. Days not yet known are probed now, once each, on the calling thread.
@@ -76,6 +76,10 @@ public:
     // when it changed.
     void Refresh(QDate day);
 
+    // Whether no check is waiting, running or about to be applied: the answers are as the folder was when the
+    // last change was told.
+    bool Quiet() const;
+
     // The names of the plan's conflict copies in the folder (see IsConflictCopy), sorted. From a listing
     // kept while the folder stays unchanged, so that a View in a folder of many files stays cheap.
     QStringList ConflictCopies(QByteArrayView planName);
@@ -90,7 +94,9 @@ signals:
 
 private:
     struct TCheck;
+    class TChecker;
     TCheck NewCheck();
+    void Checked(const TCheck &check);
     void AutomaticCheck();
     void StartCheck();
     void ApplyCheck(const TCheck &check);
@@ -110,10 +116,11 @@ private:
     bool notified_ = true;              // the folder's changes are notified; else the minute's check alone sees them
     bool reachable_ = true;             // the folder exists at its path
     bool deferProbes_ = false;          // new days are probed by the check that follows, off the UI thread
-    bool checking_ = false;             // a check runs off the UI thread
-    bool checkAgain_ = false;           // and another was asked for meanwhile
+    bool inFolder_ = true;              // the process is in the folder: it was not removed under it
+    TChecker *checker_ = nullptr;       // the thread of the automatic checks, from Start() on
     std::optional<QStringList> copies_; // the names that may be conflict copies, while the folder is unchanged
     quint64 copiesGeneration_ = 0;      // counts the folder's changes, so that a listing from before one is dropped
+    quint64 daysGeneration_ = 0;        // counts the days added, so that a check from before is not applied
 
     QFileSystemWatcher *watcher_ = nullptr;
     QTimer *settle_ = nullptr;

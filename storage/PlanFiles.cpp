@@ -4,11 +4,13 @@
 #include "PlanFileSystem.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <bitset>
 #include <cstring>
 #include <optional>
@@ -676,8 +678,14 @@ QStringList ConflictCopies(QByteArrayView planName)
         return {};
     const QString base = SplitExtension(*name).first;
     QStringList copies;
-    const QStringList entries = QDir::current().entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &entry : entries) {
+    // Filtered by name as the folder is read, and only the few matches sorted: in a folder of many files,
+    // sorting every name cost more than the rest of a View.
+    const bool wild = std::any_of(base.begin(), base.end(), [](QChar c) { return QStringLiteral("*?[]").contains(c); });
+    QDirIterator entries(QStringLiteral("."), {wild ? QStringLiteral("*") : base + u'*'},
+                         QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString entry = entries.fileName();
         if (entry.startsWith(base) && entry != *name && IsConflictCopy(entry, *name))
             copies.append(entry);
     }

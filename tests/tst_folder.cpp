@@ -5,7 +5,10 @@
 #include "PlanFolder.h"
 #include "ScratchDir.h"
 
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,7 +52,7 @@ void Do(const QString &step)
 }
 
 // Counts the probes, which may run on any thread, and the most that ever ran at once; an armed probe waits
-// for the test's release, as a look-up on a hung network share does.
+// for the test's release (at most 5 s), as a look-up on a hung network share does.
 struct TProbes {
     std::atomic<int> count{0};
     std::atomic<int> running{0};
@@ -63,8 +66,9 @@ struct TProbes {
             ++count;
             const int now = ++running;
             for (int most = mostAtOnce; now > most && !mostAtOnce.compare_exchange_weak(most, now);) {}
-            if (armed)
-                release.acquire();
+            // Not for ever: a test that froze waiting for the release would never fail.
+            if (armed && !release.tryAcquire(1, 5000))
+                armed = false;
             const bool has = PlanHasText(PlanFileName(day));
             --running;
             return has;
@@ -153,20 +157,27 @@ private slots:
         QObject calendar;
         folder.Watch(&strip, Apr4, Apr4.addDays(6));
         QCOMPARE(probes.count.load(), 7);
+        folder.Start(); // its first check, beside this thread, probes the strip's days once more
+        QTRY_COMPARE_WITH_TIMEOUT(probes.count.load(), 14, Timeout);
+        QTest::qWait(3 * Timer(folder, "settle")->interval());
+        QCOMPARE(probes.count.load(), 14);
+        probes.count = 0;
 
         const QDate page(2003, 3, 30); // April 2003's six weeks, from Sunday 30 March
         folder.Watch(&calendar, page, page.addDays(41));
-        QCOMPARE(probes.count.load(), 7 + 42 - 7);
+        QCOMPARE(probes.count.load(), 42 - 7);
         QCOMPARE(Marks(folder, QDate(2003, 4, 1), 30), QStringLiteral("o.............o..............o"));
         QVERIFY(folder.HasPlan(QDate(2003, 5, 5)));
         QVERIFY(!folder.HasPlan(QDate(2003, 6, 1))); // not watched
 
         folder.Watch(&calendar, page, page.addDays(41)); // the same page asked again
-        QCOMPARE(probes.count.load(), 42);
+        QTest::qWait(3 * Timer(folder, "settle")->interval());
+        QCOMPARE(probes.count.load(), 35);
 
         const QDate may(2003, 4, 27);
         folder.Watch(&calendar, may, may.addDays(41)); // the next page: only its new days
-        QCOMPARE(probes.count.load(), 42 + 28);        // 27 April to 10 May were on both pages
+        QTest::qWait(3 * Timer(folder, "settle")->interval());
+        QCOMPARE(probes.count.load(), 35 + 28); // 27 April to 10 May were on both pages
 
         probes.count = 0;
         folder.CheckNow(); // a change in the folder: each watched day once
@@ -272,6 +283,69 @@ private slots:
         probes.release.release(100);
         QTRY_COMPARE_WITH_TIMEOUT(Marks(folder, Apr4, 7), QStringLiteral(".oo...."), Timeout);
         QCOMPARE(probes.mostAtOnce.load(), 1);
+    }
+
+    // The same with a real folder whose look-ups hang (a small file system that waits in every look-up
+    // while told to, as a network share whose server went away): the idle planner's event loop runs on.
+    void aHungShareFreezesNothing()
+    {
+        TScratchDir dir;
+        if (!QFileInfo::exists("/dev/fuse"))
+            QSKIP("no /dev/fuse for the hanging file system");
+        QVERIFY(QDir().mkdir("source") && QDir().mkdir("share"));
+        TScratchDir::Write("source/20030405.txt", "five");
+        const QString scratch = QDir::currentPath();
+        QProcess fs;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HANGING_FS_SOURCE", scratch + "/source");
+        environment.insert("HANGING_FS_SECONDS", "5");
+        fs.setProcessEnvironment(environment);
+        fs.setProcessChannelMode(QProcess::ForwardedChannels);
+        fs.start(HANGING_FS, {scratch + "/share", "-f", "-s", "-o", "attr_timeout=0,entry_timeout=0"});
+        QVERIFY2(fs.waitForStarted(5000), qPrintable(fs.errorString()));
+        const auto unmount = qScopeGuard([&] {
+            QFile::remove(scratch + "/hang");
+            QDir::setCurrent(scratch);
+            QProcess::execute("fusermount3", {"-u", scratch + "/share"});
+            if (!fs.waitForFinished(5000))
+                fs.kill();
+            fs.waitForFinished(5000);
+        });
+        QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(scratch + "/share/20030405.txt"); }, Timeout),
+                 "the hanging file system was not mounted");
+        QVERIFY(QDir::setCurrent(scratch + "/share"));
+
+        auto folder = std::make_unique<TPlanFolder>([] { return Apr4; });
+        QObject strip;
+        folder->Watch(&strip, Apr4, Apr4.addDays(6));
+        folder->Start();
+        QCOMPARE(Marks(*folder, Apr4, 7), QStringLiteral(".o....."));
+        QTest::qWait(3 * Timer(*folder, "settle")->interval());
+
+        QElapsedTimer meanwhile;
+        meanwhile.start();
+        TScratchDir::Write(scratch + "/hang", "");
+        folder->Recheck(); // as the window's activation does
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(scratch + "/hanging"); }, Timeout));
+        // Hung now. What the window does meanwhile answers at once.
+        bool loopRan = false;
+        QTimer::singleShot(0, folder.get(), [&loopRan] { loopRan = true; });
+        Timer(*folder, "recheck")->start(10);
+        for (int k = 0; k < 20; ++k) {
+            QTest::qWait(20);
+            folder->Recheck();
+            folder->Watch(&strip, Apr4, Apr4.addDays(6));
+            QVERIFY(folder->HasPlan(QDate(2003, 4, 5)));
+        }
+        QVERIFY(loopRan);
+        QVERIFY2(meanwhile.elapsed() < 2000, qPrintable(QString::number(meanwhile.elapsed()) + " ms"));
+        QVERIFY2(QFileInfo::exists(scratch + "/hang"), "the file system gave up waiting: something waited for it");
+        Timer(*folder, "recheck")->start(60 * 1000);
+
+        TScratchDir::Write(scratch + "/source/20030406.txt", "six");
+        QFile::remove(scratch + "/hang");
+        QTRY_COMPARE_WITH_TIMEOUT(Marks(*folder, Apr4, 7), QStringLiteral(".oo...."), Timeout);
+        folder.reset();
     }
 
     // Where the system cannot notify (here: no file descriptor left for it when the folder is first asked),

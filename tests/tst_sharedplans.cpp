@@ -37,12 +37,11 @@ QTimer *Timer(TFormFixture &f, const char *name)
     return f.form->findChild<QTimer *>(QString::fromLatin1(name));
 }
 
-// Waits until the window has no check pending, so that what a test counts starts from a quiet window.
+// Waits until the window has no check pending, running or about to be applied, so that what a test counts
+// starts from a quiet window.
 bool Quiet(TFormFixture &f)
 {
-    // A check beside the window sets the watches when it ends: a change made before that notifies nothing.
-    const auto *folder = f.form->findChild<TPlanFolder *>();
-    return QTest::qWaitFor([&] { return !Timer(f, "settle")->isActive() && !folder->Checking(); }, Timeout);
+    return QTest::qWaitFor([&f] { return f.form->Folder().Quiet(); }, Timeout);
 }
 
 // What another program does in the folder, one step at a time:
@@ -228,7 +227,7 @@ private slots:
                                  "rename .syncthing.20030405.txt.tmp 20030405.txt"})
             Do(step);
         QTRY_VERIFY_WITH_TIMEOUT(checks.count() >= 1, Timeout);
-        QVERIFY(Quiet(f)); // "later": once the check that sets the watch again has ended
+        QVERIFY(Quiet(f));
         QCOMPARE(f.Marks(), QStringLiteral(".○....."));
         Do("write 20030405.txt");
         QTRY_COMPARE_WITH_TIMEOUT(f.Marks(), QStringLiteral("......."), Timeout);

@@ -1,0 +1,44 @@
+// View of a small plan in the folder the plan lives in, timed from the click until the window has answered:
+// the figure compares a folder of a few files with one of very many, where whatever reads the whole folder
+// shows.
+//
+//   folder-view PLAN RUNS
+//
+// PLAN is a file named after its date (20030404.txt), viewed from its own directory. Prints the seconds of
+// each View, one a line, or fails when a View did not show the plan.
+
+#include "Unit1.h"
+#include "ViewBench.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    const QStringList arguments = BenchArguments(2, "folder-view PLAN RUNS");
+    const QByteArray name = EnterPlanFolder(arguments[0]);
+    const int runs = arguments[1].toInt();
+
+    TForm1 form;
+    ShowNaming(form, name);
+    // The window's own first look at the folder runs beside it; the Views are timed once it is done.
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 2000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    for (int k = 0; k < runs; ++k) {
+        form.RichEdit1->clear();
+        double seconds = 0;
+        MessagesDuring([&] { seconds = SecondsUntilAnswered([&form] { form.ButtonViewClick(); }); });
+        if (form.RichEdit1->toPlainText().isEmpty())
+            Fail(QStringLiteral("View showed no plan"));
+        std::printf("%.6f\n", seconds);
+    }
+    return 0;
+}
