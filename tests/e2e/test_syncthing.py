@@ -386,23 +386,29 @@ class TwoMachines(unittest.TestCase):
         self.pa.expect_no_dialog()
         self.wait_mark(self.pb, column, "")
 
-    def test_a_conflict_copy_left_while_apart_is_pointed_out(self):
-        column = 4
-        day = datetime.date.today() + datetime.timedelta(days=column - 1)
-        name = plan_name(day)
-        copies = name[:-len(".txt")] + ".sync-conflict-*.txt"
+    @contextlib.contextmanager
+    def apart(self):
+        """Both machines stop syncing for the block; what each wrote is scanned before they sync again."""
         for machine in (self.a, self.b):
             machine.pause()
         try:
-            # Both machines edit the day while apart; b's edit is the later one and wins.
-            self.a.write(name, cp932_lines("A版"))
-            os.utime(self.a.path(name), (1_700_000_000, 1_700_000_000))
-            self.b.write(name, cp932_lines("B版"))
+            yield
             for machine in (self.a, self.b):
                 machine.scan()
         finally:
             for machine in (self.a, self.b):
                 machine.resume()
+
+    def test_a_conflict_copy_left_while_apart_is_pointed_out(self):
+        column = 4
+        day = datetime.date.today() + datetime.timedelta(days=column - 1)
+        name = plan_name(day)
+        copies = name[:-len(".txt")] + ".sync-conflict-*.txt"
+        with self.apart():
+            # Both machines edit the day while apart; b's edit is the later one and wins.
+            self.a.write(name, cp932_lines("A版"))
+            os.utime(self.a.path(name), (1_700_000_000, 1_700_000_000))
+            self.b.write(name, cp932_lines("B版"))
         wait_until(lambda: len(self.a.files(copies)) == 1 and self.a.files(copies) == self.b.files(copies),
                    "Syncthing's conflict copy in both folders", timeout=SYNC_WAIT,
                    detail=lambda: f"a holds {self.a.files()}, b holds {self.b.files()}")
@@ -427,18 +433,11 @@ class TwoMachines(unittest.TestCase):
         day = datetime.date.today() + datetime.timedelta(days=column - 1)
         name = plan_name(day)
         copies = name[:-len(".txt")] + ".sync-conflict-*.txt"
-        for machine in (self.a, self.b):
-            machine.pause()
-        try:
+        with self.apart():
             self.pa.click_strip(column)
             self.pa.expect_dialog("予定が登録されていません")
             self.assertIsNone(self.a.read(name), "looking at a day without a plan wrote a file")
             self.b.write(name, cp932_lines("B予定"))
-            for machine in (self.a, self.b):
-                machine.scan()
-        finally:
-            for machine in (self.a, self.b):
-                machine.resume()
         self.wait_both(name, cp932_lines("B予定"))
         self.wait_mark(self.pa, column, "○")
         self.wait_mark(self.pb, column, "○")
