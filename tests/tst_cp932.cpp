@@ -46,7 +46,7 @@ public:
 #else
     std::optional<QString> Decode(QByteArrayView bytes) const
     {
-        const std::optional<QByteArray> utf16 = m_decoder.Run(bytes);
+        const std::optional<QByteArray> utf16 = decoder_.Run(bytes);
         if (!utf16)
             return std::nullopt;
         return QString::fromUtf16(reinterpret_cast<const char16_t *>(utf16->constData()), utf16->size() / 2);
@@ -54,48 +54,48 @@ public:
     std::optional<QByteArray> Encode(QStringView text) const
     {
         const std::optional<QByteArray> bytes =
-            m_encoder.Run(QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+            encoder_.Run(QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
         return bytes ? Exact(text, *bytes) : std::nullopt;
     }
 
 private:
     class TIconv {
     public:
-        TIconv(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+        TIconv(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
         ~TIconv()
         {
-            if (m_cd != iconv_t(-1))
-                iconv_close(m_cd);
+            if (cd_ != iconv_t(-1))
+                iconv_close(cd_);
         }
         TIconv(const TIconv &) = delete;
         TIconv &operator=(const TIconv &) = delete;
-        bool IsOpen() const { return m_cd != iconv_t(-1); }
+        bool IsOpen() const { return cd_ != iconv_t(-1); }
         // nullopt when iconv refuses any of the input, or converts any of it irreversibly.
         std::optional<QByteArray> Run(QByteArrayView in) const
         {
-            iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
             QByteArray out(in.size() * 4 + 8, Qt::Uninitialized);
             char *inPtr = const_cast<char *>(in.data());
             std::size_t inLeft = std::size_t(in.size());
             char *outPtr = out.data();
             std::size_t outLeft = std::size_t(out.size());
-            const std::size_t irreversible = iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft);
-            if (irreversible != 0 || inLeft != 0 || iconv(m_cd, nullptr, nullptr, &outPtr, &outLeft) == std::size_t(-1))
+            const std::size_t irreversible = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+            if (irreversible != 0 || inLeft != 0 || iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == std::size_t(-1))
                 return std::nullopt;
             out.truncate(out.size() - qsizetype(outLeft));
             return out;
         }
 
     private:
-        iconv_t m_cd;
+        iconv_t cd_;
     };
-    TIconv m_decoder{"UTF-16LE", "CP932"};
-    TIconv m_encoder{"CP932", "UTF-16LE"};
+    TIconv decoder_{"UTF-16LE", "CP932"};
+    TIconv encoder_{"CP932", "UTF-16LE"};
 
 public:
     bool IsAvailable() const
     {
-        return m_decoder.IsOpen() && m_encoder.IsOpen();
+        return decoder_.IsOpen() && encoder_.IsOpen();
     }
 #endif
 
@@ -132,18 +132,18 @@ class TMismatches {
 public:
     void Add(const QString &what)
     {
-        if (m_count++ < 8)
-            m_first.append(what);
+        if (count_++ < 8)
+            first_.append(what);
     }
-    bool IsEmpty() const { return m_count == 0; }
+    bool IsEmpty() const { return count_ == 0; }
     QByteArray Message() const
     {
-        return QStringLiteral("%1 mismatches, first: %2").arg(m_count).arg(m_first.join(u"; ")).toUtf8();
+        return QStringLiteral("%1 mismatches, first: %2").arg(count_).arg(first_.join(u"; ")).toUtf8();
     }
 
 private:
-    int m_count = 0;
-    QStringList m_first;
+    int count_ = 0;
+    QStringList first_;
 };
 
 QString Show(const std::optional<QString> &text)
@@ -166,13 +166,13 @@ QString Show(const std::optional<QByteArray> &bytes)
 class TestCp932 : public QObject {
     Q_OBJECT
 
-    TSystemCp932 m_system;
+    TSystemCp932 system_;
 
 private slots:
     void initTestCase()
     {
 #ifndef Q_OS_WIN
-        QVERIFY2(m_system.IsAvailable(), "iconv has no CP932");
+        QVERIFY2(system_.IsAvailable(), "iconv has no CP932");
 #endif
     }
 
@@ -198,7 +198,7 @@ private slots:
         TMismatches mismatches;
         auto check = [&](QByteArrayView bytes) {
             const std::optional<QString> ours = cp932::DecodeStrict(bytes);
-            const std::optional<QString> system = m_system.Decode(bytes);
+            const std::optional<QString> system = system_.Decode(bytes);
             if (ours != system && !(!ours && HoldsSystemOnlyCharacter(system)))
                 mismatches.Add(QStringLiteral("%1: %2, system %3")
                                    .arg(QString::fromLatin1(bytes.toByteArray().toHex(' ')), Show(ours), Show(system)));
@@ -227,7 +227,7 @@ private slots:
             if (lookAlikes.contains(c))
                 continue;
             const std::optional<QByteArray> ours = cp932::Encode(QStringView(&c, 1));
-            const std::optional<QByteArray> system = m_system.Encode(QStringView(&c, 1));
+            const std::optional<QByteArray> system = system_.Encode(QStringView(&c, 1));
             written += ours ? 1 : 0;
             if (ours != system && !(!ours && IsSystemOnlyCharacter(c)))
                 mismatches.Add(QStringLiteral("U+%1: %2, system %3")
