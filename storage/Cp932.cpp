@@ -1,8 +1,8 @@
 #include "Cp932.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "Cp932Table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -22,10 +22,8 @@ bool IsTrail(std::uint8_t b)
     return b >= 0x40 && b <= 0xFC && b != 0x7F;
 }
 
-// Decoding runs through a table filled once from ICU (through QStringDecoder). ICU alone is slow on
-// large plans and has two habits we must not inherit: it maps the ASCII control bytes 0x1A, 0x1C and 0x7F
-// onto each other (IBM's convention), and it turns invalid bytes into U+001A. ASCII therefore never goes
-// through ICU, and ICU's answer counts only when it is one ordinary character.
+// Both directions run through our own table (Cp932Table.h), so that every build converts alike, with or
+// without ICU, on Windows too. The look-up tables below are spread out from it once, on first use.
 struct TDecodeTable {
     std::array<char16_t, 256> single{}; // bytes 0x80..0xFF that stand alone (half-width kana)
     // first << 8 | second, for every first byte 0x80..0xFF: NotAPair unless a lead and a trail byte, so
@@ -34,29 +32,48 @@ struct TDecodeTable {
 
     TDecodeTable()
     {
-        QStringDecoder icu("CP932", QStringConverter::Flag::Stateless);
-        auto one = [&icu](QByteArrayView bytes) -> char16_t {
-            icu.resetState();
-            const QString s = icu.decode(bytes);
-            if (s.size() != 1)
-                return Unmapped;
-            const char16_t c = s.front().unicode();
-            return (c == u'\x1A' || c == Replacement || c < 0x20) ? Unmapped : c;
-        };
-        for (int b = 0xA1; b <= 0xDF; ++b) {
-            const char byte = char(b);
-            single[b] = one(QByteArrayView(&byte, 1));
-        }
+        for (std::size_t k = 0; k < std::size(cp932::table::Single); ++k)
+            single[cp932::table::FirstSingle + k] = cp932::table::Single[k];
+        std::size_t row = 0;
         for (int lead = 0x80; lead <= 0xFF; ++lead) {
+            const bool isLead = IsLead(std::uint8_t(lead));
             for (int trail = 0; trail <= 0xFF; ++trail) {
                 char16_t &c = pair[std::size_t(lead) << 8 | std::size_t(trail)];
-                if (!IsLead(std::uint8_t(lead)) || !IsTrail(std::uint8_t(trail))) {
-                    c = NotAPair;
-                    continue;
-                }
-                const char bytes[2] = {char(lead), char(trail)};
-                c = one(QByteArrayView(bytes, 2));
+                c = isLead && IsTrail(std::uint8_t(trail))
+                    ? cp932::table::Pairs[row * cp932::table::TrailCount
+                                          + std::size_t(trail - cp932::table::FirstTrail)]
+                    : NotAPair;
             }
+            row += isLead ? 1 : 0;
+        }
+    }
+};
+
+static_assert(std::is_sorted(std::begin(cp932::table::NotWritten), std::end(cp932::table::NotWritten)));
+
+// Unicode (BMP) to the bytes written for it: lead << 8 | trail, a single byte, or 0 when CP932 lacks it.
+struct TEncodeTable {
+    std::array<std::uint16_t, 0x10000> code{};
+
+    TEncodeTable()
+    {
+        for (int b = 0; b < 0x80; ++b)
+            code[std::size_t(b)] = std::uint16_t(b);
+        for (std::size_t k = 0; k < std::size(cp932::table::Single); ++k)
+            code[cp932::table::Single[k]] = std::uint16_t(cp932::table::FirstSingle + k);
+        std::size_t row = 0;
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!IsLead(std::uint8_t(lead)))
+                continue;
+            for (int k = 0; k < cp932::table::TrailCount; ++k) {
+                const char16_t c = cp932::table::Pairs[row * cp932::table::TrailCount + std::size_t(k)];
+                const auto bytes = std::uint16_t(lead << 8 | (cp932::table::FirstTrail + k));
+                if (c != Unmapped
+                    && !std::binary_search(std::begin(cp932::table::NotWritten), std::end(cp932::table::NotWritten),
+                                           bytes))
+                    code[c] = bytes;
+            }
+            ++row;
         }
     }
 };
@@ -138,6 +155,12 @@ const TDecodeTable &Table()
     return t;
 }
 
+const TEncodeTable &WriteTable()
+{
+    static const TEncodeTable t; // thread-safe, built on the first non-ASCII character only
+    return t;
+}
+
 // Returns the decoded text and whether every byte was valid.
 QString DecodeImpl(QByteArrayView bytes, bool *valid)
 {
@@ -198,29 +221,22 @@ std::optional<QByteArray> EncodeExact(QStringView text)
 {
     QByteArray out;
     out.reserve(text.size() * 2);
-    QStringEncoder icu("CP932", QStringConverter::Flag::Stateless);
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i].unicode() < 0x80) {
-            out.append(char(text[i].unicode()));
-            ++i;
+    const TEncodeTable *t = nullptr;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80) {
+            out.append(char(c));
             continue;
         }
-        qsizetype end = i;
-        while (end < text.size() && text[end].unicode() >= 0x80)
-            ++end;
-        const QStringView run = text.sliced(i, end - i);
-        icu.resetState();
-        const QByteArray bytes = icu.encode(run);
-        if (icu.hasError())
+        if (!t)
+            t = &WriteTable();
+        // Surrogates, and so every character beyond the BMP, have no code and are refused here.
+        const std::uint16_t code = t->code[c];
+        if (code == 0)
             return std::nullopt;
-        // ICU answers some characters with a look-alike (a "fallback"); only an exact round trip is a
-        // faithful encoding.
-        bool valid = false;
-        if (DecodeImpl(bytes, &valid) != run || !valid)
-            return std::nullopt;
-        out.append(bytes);
-        i = end;
+        if (code > 0xFF)
+            out.append(char(code >> 8));
+        out.append(char(code & 0xFF));
     }
     return out;
 }

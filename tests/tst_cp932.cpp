@@ -1,11 +1,243 @@
 #include "Cp932.h"
 
+#include <QStringList>
 #include <QTest>
+
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
+namespace {
+
+// The system's own CP932 converter, which our table must agree with: Windows' code page 932, or glibc's
+// iconv elsewhere. Encode gives only exact conversions: nullopt where the system would write a substitute
+// or a look-alike that reads back as another character.
+class TSystemCp932 {
+public:
+#ifdef Q_OS_WIN
+    std::optional<QString> Decode(QByteArrayView bytes) const
+    {
+        if (bytes.isEmpty())
+            return QString();
+        const int n = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), nullptr, 0);
+        if (n <= 0)
+            return std::nullopt;
+        QString text(n, Qt::Uninitialized);
+        MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()),
+                            reinterpret_cast<wchar_t *>(text.data()), n);
+        return text;
+    }
+    std::optional<QByteArray> Encode(QStringView text) const
+    {
+        const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
+        BOOL usedDefault = FALSE;
+        const int n =
+            WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide, int(text.size()), nullptr, 0, nullptr, &usedDefault);
+        if (n <= 0 || usedDefault)
+            return std::nullopt;
+        QByteArray bytes(n, Qt::Uninitialized);
+        WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide, int(text.size()), bytes.data(), n, nullptr, nullptr);
+        return Exact(text, bytes);
+    }
+#else
+    std::optional<QString> Decode(QByteArrayView bytes) const
+    {
+        const std::optional<QByteArray> utf16 = decoder_.Run(bytes);
+        if (!utf16)
+            return std::nullopt;
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(utf16->constData()), utf16->size() / 2);
+    }
+    std::optional<QByteArray> Encode(QStringView text) const
+    {
+        const std::optional<QByteArray> bytes =
+            encoder_.Run(QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+        return bytes ? Exact(text, *bytes) : std::nullopt;
+    }
+
+private:
+    class TIconv {
+    public:
+        TIconv(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
+        ~TIconv()
+        {
+            if (cd_ != iconv_t(-1))
+                iconv_close(cd_);
+        }
+        TIconv(const TIconv &) = delete;
+        TIconv &operator=(const TIconv &) = delete;
+        bool IsOpen() const { return cd_ != iconv_t(-1); }
+        // nullopt when iconv refuses any of the input, or converts any of it irreversibly.
+        std::optional<QByteArray> Run(QByteArrayView in) const
+        {
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            QByteArray out(in.size() * 4 + 8, Qt::Uninitialized);
+            char *inPtr = const_cast<char *>(in.data());
+            std::size_t inLeft = std::size_t(in.size());
+            char *outPtr = out.data();
+            std::size_t outLeft = std::size_t(out.size());
+            const std::size_t irreversible = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+            if (irreversible != 0 || inLeft != 0 || iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == std::size_t(-1))
+                return std::nullopt;
+            out.truncate(out.size() - qsizetype(outLeft));
+            return out;
+        }
+
+    private:
+        iconv_t cd_;
+    };
+    TIconv decoder_{"UTF-16LE", "CP932"};
+    TIconv encoder_{"CP932", "UTF-16LE"};
+
+public:
+    bool IsAvailable() const
+    {
+        return decoder_.IsOpen() && encoder_.IsOpen();
+    }
+#endif
+
+private:
+    std::optional<QByteArray> Exact(QStringView text, const QByteArray &bytes) const
+    {
+        const std::optional<QString> back = Decode(bytes);
+        if (!back || *back != text)
+            return std::nullopt;
+        return bytes;
+    }
+};
+
+// Where the system's converter and ours disagree on purpose. Windows' code page gives the bytes 0x80, 0xA0
+// and 0xFD..0xFF characters of their own (U+0080 and private-use U+F8F0..U+F8F3); no plan means them, and
+// text holding them would not survive a copy to any other program, so we refuse them as glibc does.
+bool IsSystemOnlyCharacter(QChar c)
+{
+#ifdef Q_OS_WIN
+    return c.unicode() == 0x80 || (c.unicode() >= 0xF8F0 && c.unicode() <= 0xF8F3);
+#else
+    Q_UNUSED(c);
+    return false;
+#endif
+}
+
+bool HoldsSystemOnlyCharacter(const std::optional<QString> &text)
+{
+    return text && std::any_of(text->begin(), text->end(), IsSystemOnlyCharacter);
+}
+
+// Up to a few mismatches, named by their bytes or characters, for a failure message.
+class TMismatches {
+public:
+    void Add(const QString &what)
+    {
+        if (count_++ < 8)
+            first_.append(what);
+    }
+    bool IsEmpty() const { return count_ == 0; }
+    QByteArray Message() const
+    {
+        return QStringLiteral("%1 mismatches, first: %2").arg(count_).arg(first_.join(u"; ")).toUtf8();
+    }
+
+private:
+    int count_ = 0;
+    QStringList first_;
+};
+
+QString Show(const std::optional<QString> &text)
+{
+    if (!text)
+        return QStringLiteral("refused");
+    QStringList units;
+    for (const QChar c : *text)
+        units.append(QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper());
+    return units.join(u' ');
+}
+
+QString Show(const std::optional<QByteArray> &bytes)
+{
+    return bytes ? QString::fromLatin1(bytes->toHex(' ')) : QStringLiteral("refused");
+}
+
+} // namespace
 
 class TestCp932 : public QObject {
     Q_OBJECT
 
+    TSystemCp932 system_;
+
 private slots:
+    void initTestCase()
+    {
+#ifndef Q_OS_WIN
+        QVERIFY2(system_.IsAvailable(), "iconv has no CP932");
+#endif
+    }
+
+    // Every byte, and every byte followed by every byte, decodes as the system's converter decodes it,
+    // and is refused where it refuses; by first byte, so that a failure names the kind of code.
+    void decodingAgreesWithSystem_data()
+    {
+        QTest::addColumn<int>("firstFrom");
+        QTest::addColumn<int>("firstTo");
+        QTest::newRow("ASCII first") << 0x00 << 0x7F;
+        QTest::newRow("0x80, which stands for nothing") << 0x80 << 0x80;
+        QTest::newRow("lead bytes of JIS X 0208") << 0x81 << 0x9F;
+        QTest::newRow("0xA0 and the half-width kana") << 0xA0 << 0xDF;
+        QTest::newRow("lead bytes of kanji level 2 and NEC's IBM rows") << 0xE0 << 0xEF;
+        QTest::newRow("lead bytes of the user-defined area") << 0xF0 << 0xF9;
+        QTest::newRow("lead bytes of IBM's extensions") << 0xFA << 0xFC;
+        QTest::newRow("0xFD to 0xFF") << 0xFD << 0xFF;
+    }
+    void decodingAgreesWithSystem()
+    {
+        QFETCH(int, firstFrom);
+        QFETCH(int, firstTo);
+        TMismatches mismatches;
+        auto check = [&](QByteArrayView bytes) {
+            const std::optional<QString> ours = cp932::DecodeStrict(bytes);
+            const std::optional<QString> system = system_.Decode(bytes);
+            if (ours != system && !(!ours && HoldsSystemOnlyCharacter(system)))
+                mismatches.Add(QStringLiteral("%1: %2, system %3")
+                                   .arg(QString::fromLatin1(bytes.toByteArray().toHex(' ')), Show(ours), Show(system)));
+        };
+        for (int first = firstFrom; first <= firstTo; ++first) {
+            const char alone = char(first);
+            check(QByteArrayView(&alone, 1));
+            for (int second = 0; second <= 0xFF; ++second) {
+                const char pair[2] = {char(first), char(second)};
+                check(QByteArrayView(pair, 2));
+            }
+        }
+        QVERIFY2(mismatches.IsEmpty(), mismatches.Message().constData());
+    }
+
+    // Every character of the BMP is written as the system writes it exactly, and refused where the system
+    // has no exact code; the look-alikes, which the system refuses or writes otherwise, are checked on
+    // their own in lookAlikes.
+    void encodingAgreesWithSystem()
+    {
+        const QString lookAlikes = QStringLiteral("\u301C\u2016\u2212\u00A2\u00A3\u00AC\u2014");
+        TMismatches mismatches;
+        int written = 0;
+        for (int u = 0; u <= 0xFFFF; ++u) {
+            const QChar c{char16_t(u)};
+            if (lookAlikes.contains(c))
+                continue;
+            const std::optional<QByteArray> ours = cp932::Encode(QStringView(&c, 1));
+            const std::optional<QByteArray> system = system_.Encode(QStringView(&c, 1));
+            written += ours ? 1 : 0;
+            if (ours != system && !(!ours && IsSystemOnlyCharacter(c)))
+                mismatches.Add(QStringLiteral("U+%1: %2, system %3")
+                                   .arg(QString::number(u, 16).toUpper(), Show(ours), Show(system)));
+        }
+        QVERIFY2(mismatches.IsEmpty(), mismatches.Message().constData());
+        // ASCII, the half-width kana and the distinct characters of the pairs.
+        QCOMPARE(written, 128 + 63 + 9604 - 398);
+    }
+
     void mappings_data()
     {
         QTest::addColumn<QString>("text");

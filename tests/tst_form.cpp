@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -148,6 +149,38 @@ QString StripLabelDescription(const TForm1 &w, const QString &label)
             return cell->text(QAccessible::Description);
     }
     return QStringLiteral("<no label '%1'>").arg(label);
+}
+
+// Sets the application's style for one test; the next test gets the one before.
+class TStyleScope {
+public:
+    explicit TStyleScope(const QString &name) : previous_(QApplication::style()->name())
+    {
+        RequireForFixture(QApplication::setStyle(name) != nullptr, "no such style");
+    }
+    ~TStyleScope() { QApplication::setStyle(previous_); }
+    TStyleScope(const TStyleScope &) = delete;
+    TStyleScope &operator=(const TStyleScope &) = delete;
+
+private:
+    QString previous_;
+};
+
+// Where the part of a control lies that a user must see whole, in the control's own coordinates; empty
+// when all of it lies inside the control.
+QString CutOff(const QWidget *control, const QWidget *part, const QRect &partRect, const QString &what)
+{
+    const QRect inControl(part->mapTo(control, partRect.topLeft()), partRect.size());
+    if (control->rect().contains(inControl) && (part == control || part->rect().contains(partRect)))
+        return {};
+    return QStringLiteral("%1: %2,%3 %4x%5 outside %6x%7")
+        .arg(what)
+        .arg(inControl.x())
+        .arg(inControl.y())
+        .arg(inControl.width())
+        .arg(inControl.height())
+        .arg(control->width())
+        .arg(control->height());
 }
 
 // The tooltips the calendar's page offers, from its own model, as "day:tooltip".
@@ -418,6 +451,58 @@ private slots:
         QTRY_VERIFY(firstPaint.visible.has_value());
         QCOMPARE(*firstPaint.visible, false);
         QTRY_VERIFY(form.TrayIcon1->Visible());
+    }
+
+    // Under each style the planner may meet (its own on Linux, Windows' on Windows) every control keeps its
+    // place and shows whole: the calendar's weekday names and all six weeks with every day, its month bar,
+    // and the texts of the buttons and labels.
+    void controlsWholeUnderEachStyle_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("Fusion") << QStringLiteral("Fusion");
+        QTest::newRow("Windows") << QStringLiteral("Windows");
+    }
+    void controlsWholeUnderEachStyle()
+    {
+        QFETCH(QString, style);
+        TStyleScope scope(style);
+        TFormFixture f(QDate(2003, 4, 28));
+        TForm1 &w = *f.form;
+        QCOMPARE(w.style()->name(), style.toLower());
+        QCOMPARE(w.size(), QSize(518, 297));
+        QCOMPARE(w.MonthCalendar1->geometry(), QRect(24, 88, 162, 145));
+
+        QStringList cut;
+        const auto *days = w.MonthCalendar1->findChild<QTableView *>();
+        QVERIFY(days);
+        QCOMPARE(days->model()->rowCount(), 7); // the weekday names and six weeks
+        QCOMPARE(days->model()->columnCount(), 7);
+        for (int row = 0; row < 7; ++row) {
+            for (int column = 0; column < 7; ++column) {
+                const QModelIndex index = days->model()->index(row, column);
+                const QString text = index.data().toString();
+                const QRect cell = days->visualRect(index);
+                cut << CutOff(w.MonthCalendar1, days->viewport(), cell, QStringLiteral("day cell '%1'").arg(text));
+                // The text needs its own width within the cell.
+                if (days->fontMetrics().horizontalAdvance(text) > cell.width())
+                    cut << QStringLiteral("'%1' wider than its cell of %2").arg(text).arg(cell.width());
+            }
+        }
+        for (const QWidget *bar : w.MonthCalendar1->findChildren<QToolButton *>()) {
+            if (bar->isVisible())
+                cut << CutOff(w.MonthCalendar1, bar, bar->rect(), "month bar " + bar->objectName());
+        }
+        for (const QWidget *c : w.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            QString text;
+            if (auto *button = qobject_cast<const QAbstractButton *>(c))
+                text = button->text();
+            if (auto *label = qobject_cast<const QLabel *>(c))
+                text = label->text();
+            if (!text.isEmpty() && c->fontMetrics().horizontalAdvance(text) > c->contentsRect().width())
+                cut << QStringLiteral("%1's text '%2' wider than the control").arg(c->objectName(), text);
+        }
+        cut.removeAll(QString());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"; ")));
     }
 
     // Tab and Shift+Tab go round the controls in the tab order, in and out of the strip and the editor, and

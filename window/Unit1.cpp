@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -196,6 +197,13 @@ void TForm1::SetUpLook()
         label->setFont(labelFont);
     MonthCalendar1->setAttribute(Qt::WA_InputMethodEnabled, false);
     connect(MonthCalendar1, &QCalendarWidget::currentPageChanged, this, [this] { MarkCalendarHolidays(); });
+    // The calendar shares its fixed size out among its rows and columns, but never below the style's minimum
+    // section size: the Windows style's (and Windows' fonts') rows and columns are larger, and the calendar
+    // then scrolls the chosen day into view and cuts off the weekday names, the last week or a column.
+    if (auto *days = MonthCalendar1->findChild<QTableView *>()) {
+        days->horizontalHeader()->setMinimumSectionSize(0);
+        days->verticalHeader()->setMinimumSectionSize(0);
+    }
     // Four digits of the Linux Japanese fonts are wider than the 33 pixels of the year input leave for text.
     // Qt then scrolls the text to keep the cursor after it in view, and the first digit touches the frame.
     // A pixel less of font, and the cursor's room taken from the inner margin on the right, where the

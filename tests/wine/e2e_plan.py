@@ -1,0 +1,78 @@
+"""The Windows planner under Wine, driven as a person would: in a folder holding a CP932 plan for tomorrow,
+the strip marks tomorrow, a click on tomorrow shows the plan, a line typed below it is saved, and the file
+then holds the plan's bytes unchanged with the new line after them.
+
+Run inside an X server:  xvfb-run -a python3 e2e_plan.py WINE PLANNER.EXE [unittest options]
+(scripts/windows does). Without AT-SPI under Wine, the controls are found at their fixed places in the
+window, and the marks are read from the window's pixels.
+"""
+
+import datetime
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import x11  # noqa: E402
+from planner import TITLE_REGEX, WAIT, cp932_lines, end_process, plan_name, wait_until  # noqa: E402
+
+WINE = PLANNER = None  # set by main()
+
+# Where the controls lie in the window's client area (the form's fixed layout).
+STRIP_LEFT, STRIP_HEADER, STRIP_COLUMN, STRIP_ROW = 48, 25, 50, 25
+EDITOR_CENTRE = (224 + 273 // 2, 152 + 81 // 2)
+SAVE_CENTRE = (324 + 65 // 2, 256 + 25 // 2)
+
+# A plan whose bytes a wrong table would change: NEC's circled one, kanji whose second byte is 0x5C (the
+# backslash), the full-width tilde that Shift_JIS tables map elsewhere, and half-width katakana.
+PLAN_LINES = ["①会議 予定表", "10:00～12:00 ｶﾅ"]
+
+
+class WindowsPlanner(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="planner-wine-")
+        self.tomorrow = datetime.date.today() + datetime.timedelta(days=1)
+        self.name = plan_name(self.tomorrow)
+        with open(os.path.join(self.folder, self.name), "wb") as f:
+            f.write(cp932_lines(*PLAN_LINES))
+        self.process = subprocess.Popen([WINE, PLANNER], cwd=self.folder, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.addCleanup(end_process, self.process)
+        self.wid = wait_until(lambda: next(iter(x11.search(TITLE_REGEX)), None), "the planner's window")
+
+    def read(self):
+        with open(os.path.join(self.folder, self.name), "rb") as f:
+            return f.read()
+
+    def ink(self, column):
+        """How many dark pixels the strip's mark cell of a column holds."""
+        x, y = STRIP_LEFT + column * STRIP_COLUMN + 2, STRIP_HEADER + 2
+        gray = subprocess.run(["import", "-window", str(self.wid), "-crop", f"{STRIP_COLUMN - 4}x{STRIP_ROW - 4}+{x}+{y}",
+                               "-depth", "8", "gray:-"], check=True, capture_output=True, timeout=WAIT).stdout
+        return sum(1 for v in gray if v < 128)
+
+    def test_a_cp932_plan_is_marked_shown_and_saved_with_a_new_line(self):
+        # Column 1 is today, 2 tomorrow; the marks come with the first paint.
+        wait_until(lambda: self.ink(2) > 0, "tomorrow's mark on the strip", detail=lambda: f"ink {self.ink(2)}")
+        self.assertEqual(self.ink(3), 0, "the day after tomorrow has no plan and no mark")
+
+        x11.click(self.wid, STRIP_LEFT + 2 * STRIP_COLUMN + STRIP_COLUMN // 2, STRIP_HEADER + STRIP_ROW // 2)
+        x11.click(self.wid, *EDITOR_CENTRE)
+        x11.key("ctrl+End")
+        x11.key("Return")
+        x11.type_text("lunch 12:30")
+        x11.click(self.wid, *SAVE_CENTRE)
+        expected = cp932_lines(*PLAN_LINES, "lunch 12:30")
+        wait_until(lambda: self.read() == expected, "the saved plan", detail=lambda: repr(self.read()))
+
+
+def main():
+    global WINE, PLANNER
+    WINE, PLANNER = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:])
+
+
+if __name__ == "__main__":
+    main()
