@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """Writes the big plan of the bigplan figure to standard output: 40,000 lines, 2 MiB exactly, CP932 with
 CR LF between lines and none after the last. Kanji, kana, half-width katakana, NEC specials and ASCII mixed;
 line lengths vary from 10 to 100 bytes, as a planner's notes do. The same bytes every time (fixed seed)."""

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // The big-plan figure: View of a large plan, from the click until the editor holds the text and has
 // painted it, against the floor of the toolkit: the same text given once to setPlainText of a
 // QPlainTextEdit of the same size and font, then painted the same way.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // Starts a program under X and measures, from outside it, how long it takes to put its first frame on the
 // screen, then how much memory it holds once idle. Both programs of a comparison are measured the same way,
 // without any code of ours inside them.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // View of a small plan in the folder the plan lives in, timed from the click until the window has answered:
 // the figure compares a folder of a few files with one of very many, where whatever reads the whole folder
 // shows.

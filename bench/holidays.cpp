@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // Answers every day from 1948 to 2099 with its holiday, as the calendar and the strip ask, and times it
 // against one QDate::dayOfWeek() over the same days: the floor of any question about a date.
 //

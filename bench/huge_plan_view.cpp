@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // The huge-plan figures: View of a file far larger than any plan, from the click until the window has
 // answered, and the planner's peak resident memory by then. The file must be refused with "開けません"
 // without being read into memory.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // The floor of any Japanese window: bare_window's window with one label of Japanese text in the font
 // families the planner asks for. Finding those fonts and loading their CJK glyphs is work every Japanese
 // window does, so the planner's start-up and memory are measured against this rather than an empty window.

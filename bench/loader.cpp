@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // Loads a plan file and decodes it to the text the editor shows, as opening a day does, and prints how
 // long that took: the figure bench/run sets against iconv reading the same file.
 //

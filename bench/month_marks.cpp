@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // Times the calendar's marks in a folder of ten years of plans (one a day): every page from January 2001 to
 // December 2010 is shown in turn, and each page asks its 42 days by the strip's rule.
 //

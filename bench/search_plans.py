@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """Writes YEARS years of daily plans from 2000-01-01 into FOLDER for the search figures: a few lines each,
 CP932 with CR LF, one in ten UTF-8 as editors save them; WORD is in one day in a hundred.
 Usage: search_plans.py FOLDER YEARS WORD"""

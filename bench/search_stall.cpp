@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // The search figures of a large folder, in the planner's own window: how long the main window goes without
 // answering while a search runs, and how much memory the search leaves behind.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // Times one search of a plans folder in this process, as the planner's search window runs it, after one
 // search that fills the page cache. Prints "<seconds> <days found>".
 // Usage: search-time FOLDER WORD

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "PlanReaderModel.h"
 
 TPlanReaderResult ReadPlanModel(const unsigned char *data, std::size_t size)

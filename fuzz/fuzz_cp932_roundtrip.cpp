@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // Decoding arbitrary bytes and encoding the text back must never invent a control character: a SUB, NUL,
 // CR or LF that was not in the plan would cut or split it on the next load. And text that decoding gave
 // must come back the same after one more save and load. Text from elsewhere may hold a look-alike that is

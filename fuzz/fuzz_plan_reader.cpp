@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // Holds LoadPlanLines to the plain byte-at-a-time reading in PlanReaderModel.h, through a real file.
 //
 // The loader reads in 64 KiB blocks and hands whole lines over without a copy when it can, so the faults

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 #pragma once
 
 // Japan's national holidays (国民の祝日) and the days off the Act on National Holidays adds to them (振替休日,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 #pragma once
 
 // The one place where text crosses between Unicode (what Qt's widgets hold) and CP932 bytes (what plan

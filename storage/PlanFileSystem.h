@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 #pragma once
 
 // The file system steps that plan storage is built from, each one as the system at hand takes it: on Unix

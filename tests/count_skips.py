@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """Runs one test program and decides what its skipped checks mean, which ctest cannot tell from an exit code.
 
 Usage: count_skips.py [--expect-skip REGEX ...] -- COMMAND [ARG ...]

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """Names the test classes of an end-to-end module, one a line, for tests/CMakeLists.txt to make a ctest test of each.
 
 Usage: e2e_classes.py path/to/test_x.py

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """Writes the independent list of Japan's holidays that tst_holidays checks the holiday module against.
 
 Usage: holiday_list.py OUT_DIR

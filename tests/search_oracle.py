@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """An independent answer to "which days' plans hold all these words", for the search tests.
 
   search_oracle.py generate FOLDER SEED DAYS   writes a folder of plans (CP932 and UTF-8) and other files

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """The menu's launcher: which folder the planner is started in, with and without xdg-user-dirs.
 
 Usage: python3 test_launcher.py path/to/configured/day-planner-menu

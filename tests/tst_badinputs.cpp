@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // Whatever is typed into the date inputs, the commands touch nothing outside the current directory, report
 // every refusal in a dialog, and never lose a plan: a plan Save accepts can be viewed again with the same
 // inputs, and a plan Save refuses stays in the editor.

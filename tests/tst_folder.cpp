@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // The plans folder and the date as the views see them: which watched days have a plan, what is today, and
 // what they are told when either changes. No widgets: views are plain objects registering their days.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // The window with a plans folder that other programs change too: a sync tool, an editor, another planner.
 
 #include "FormFixture.h"

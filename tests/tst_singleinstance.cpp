@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 // One planner per plans folder: a later start in the same folder hands over to the running one and ends,
 // leftovers of a killed planner do not stop a start, and different folders do not meet. Built once for each
 // way planners meet (a D-Bus name, a local socket); the cases are the same, where they meet is not.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 #pragma once
 
 // The controls as the form's handlers use them: texts as CP932 byte strings, a combo box whose missing

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 #pragma once
 
 // The window that finds days by the words of their plans: one text field, the days found below it, and a

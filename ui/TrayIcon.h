@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
 #pragma once
 
 // The icon in the notification area that accompanies the form. With Hide set, minimizing the form hides

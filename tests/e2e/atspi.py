@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """Reads what a running program shows through its accessibility tree (AT-SPI over D-Bus).
 
 X gives us windows and pixels only; the texts in a dialog or an editor reach us here instead, from the

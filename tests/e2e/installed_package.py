@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """The Debian package as a new user meets it: lintian, apt install, the planner started from the menu entry's
 Exec line with a fresh home folder, a second start from the menu, quitting, and apt purge.
 

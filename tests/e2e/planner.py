@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """One run of the real planner in the X server of $DISPLAY, with the helpers the end-to-end tests share.
 
 Each session gets a scratch directory of its own, which becomes the planner's current directory and so holds

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """A notification area as desktop panels speak it (StatusNotifierWatcher, on the session bus): it takes the
 items that register, and prints each item's tooltip as one JSON line {"title": ..., "description": ...}
 whenever it changes. It prints "ready" once it owns its name.

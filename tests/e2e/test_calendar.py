@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """The month calendar and the notification-area icon as others see them: each calendar day said in full to a
 screen reader (AT-SPI), and today's plan in the icon's tooltip as a panel receives it (StatusNotifierItem over
 D-Bus, from a watcher of our own on the test's private session bus)."""

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """View, Save and Delete in the real planner, driven with the pointer and the keyboard; the results are read
 from the plan files, the dialogs and (through accessibility) the editor."""
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """What a real folder can hold under a plan's name besides a plan: a FIFO, a file far too large to be one, a
 symbolic link and a link to nothing. The window stays responsive, refuses what is no plan, and saves through
 a link without breaking it."""

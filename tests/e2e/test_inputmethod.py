@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 # e2e-session: own
 # (ctest starts this module bare: it makes its X server and D-Bus session itself, see run_session)
 """Typing plans through a real Japanese input method: fcitx5 with Mozc, switched on with its trigger key in the

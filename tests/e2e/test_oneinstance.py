@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """The real planner started a second time in the folder it already shows: no second window, the second start
 ends, and the first one goes on working."""
 

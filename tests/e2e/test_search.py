@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """The search window in the real planner: opened with Ctrl+F, a query typed into it, a day found and opened in
 the main window; read back through accessibility and the X server."""
 

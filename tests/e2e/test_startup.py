@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """The real planner starting and stopping in an X server: what its window shows first, and both ways out."""
 
 import datetime

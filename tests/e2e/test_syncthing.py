@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """Two machines sharing one plans folder, played on one: two real Syncthing instances that sync two folders
 over loopback, and a planner running in each folder. What one side saves or deletes shows in the other
 window without a click; an edit that arrives while a day is open is not overwritten silently; a conflict

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """Drives the X server of $DISPLAY as a person would: xdotool for the pointer and the keyboard, xwininfo for
 what is mapped where, and a few raw X11 requests for the one thing neither tool can do, asking a window to
 close the way a window manager's close button does (WM_DELETE_WINDOW)."""

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 the カレンダー authors
 """The Windows planner under Wine, driven as a person would: in a folder holding a CP932 plan for tomorrow,
 the strip marks tomorrow, a click on tomorrow shows the plan, a line typed below it is saved, and the file
 then holds the plan's bytes unchanged with the new line after them.
