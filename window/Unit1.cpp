@@ -167,15 +167,13 @@ TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
     : QWidget(parent,
               Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                   | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      StartDate(clock()),
-      clock_(std::move(clock))
+      folder_(new TPlanFolder(std::move(clock), this))
 {
     // The font comes before the controls, so that each measures its text once, in the font it shows it in,
     // and no other font is looked up and loaded on the way.
     setFont(JapaneseFont({QStringLiteral("ＭＳ Ｐゴシック")}, 12));
     setupUi(this);
-    folder_ = new TPlanFolder(clock_, this);
-    StartDate = folder_->Today(); // one answer to "what is today" for the strip and the room
+    StartDate = folder_->Today(); // one answer to "what is today" for the strip, the calendar and the tray
     SetUpLook();
     SetUpTrayIcon();
     SetUpCalendar();

@@ -122,7 +122,6 @@ private:
     bool firstPainted_ = false;  // the first paint has come, and AfterFirstFrame is on its way
     QColor holidayColour_;       // Sundays' and holidays' numbers and labels, readable under the theme
 
-    std::function<QDate()> clock_;
     // Every plan file this window read, wrote or found missing: a Save or Delete there checks that nobody
     // changed it since.
     TSeenPlans seen_;
