@@ -48,12 +48,15 @@ bool CurrentFolderGone()
 // of many files, sorting them all cost more than the rest of a View.
 QStringList ConflictCandidates()
 {
+    // Matched here rather than by a name filter, which Qt turns into a regular expression: compiling it would
+    // bring the expression engine's pages into every start for one word.
     QStringList names;
-    QDirIterator entries(QStringLiteral("."), {QStringLiteral("*conflict*")},
-                         QDir::Files | QDir::Hidden | QDir::System);
+    QDirIterator entries(QStringLiteral("."), QDir::Files | QDir::Hidden | QDir::System);
     while (entries.hasNext()) {
         entries.next();
-        names.append(entries.fileName());
+        const QString name = entries.fileName();
+        if (name.contains(u"conflict", Qt::CaseInsensitive))
+            names.append(name);
     }
     return names;
 }
