@@ -438,7 +438,8 @@ private slots:
         QFETCH(TFiles, files);
         QFETCH(QString, tip);
         TFormFixture f(today, files);
-        QCOMPARE(f.form->TrayIcon1->ToolTip(), tip);
+        // Shown with the icon, right after the window's first frame.
+        QTRY_COMPARE(f.form->TrayIcon1->ToolTip(), tip);
         QCOMPARE(TFormFixture::Files(), files); // nothing created
     }
 
@@ -448,7 +449,7 @@ private slots:
         QDate today(2003, 4, 28);
         TFormFixture f([&today] { return today; });
         TTrayIcon *tray = f.form->TrayIcon1;
-        QVERIFY(tray->ToolTip().endsWith(QStringLiteral("今日の予定はありません")));
+        QTRY_VERIFY(tray->ToolTip().endsWith(QStringLiteral("今日の予定はありません")));
         TScratchDir::Write("20030428.txt", Cp932Plan);
         QTRY_VERIFY_WITH_TIMEOUT(tray->ToolTip().endsWith(QStringLiteral("\n会議")), 2000);
         today = QDate(2003, 4, 29);

@@ -370,6 +370,8 @@ void TForm1::SetUpTrayIcon()
 
 void TForm1::AfterFirstFrame()
 {
+    // The tooltip reads today's plan: nobody can point at the icon before it is shown.
+    TrayIcon1->ShowToday(StartDate);
     TrayIcon1->SetVisible(true);
     // The first frame's marks were probed when the strip and the calendar asked; the watches and timers
     // that keep them true can wait for it.
@@ -385,7 +387,7 @@ void TForm1::SetUpCalendar()
             [this](QDate first, QDate last) { folder_->Watch(MonthCalendar1, first, last); });
     MonthCalendar1->SetPlanQuestion([this](QDate day) { return folder_->HasPlan(day); });
     SGToDo->SetSpokenMeaning(Mark, QStringLiteral("予定あり"));
-    ShowTodayAndMarks();
+    MonthCalendar1->SetToday(StartDate);
 }
 
 void TForm1::ShowTodayAndMarks()
