@@ -227,12 +227,7 @@ private slots:
         killed->kill();
         QVERIFY(killed->waitForFinished(60000));
 
-        TSingleInstance next(plans_, place_);
-        QCOMPARE(next.Claim(5000), TStart::First);
-        int shown = 0;
-        next.OnShowRequest([&] { ++shown; });
-        QCOMPARE(StartElsewhere(plans_, place_), TStart::HandedOver);
-        QCOMPARE(shown, 1);
+        NextPlannerServesTheFolder();
     }
 
 #if !PLANNER_SINGLE_INSTANCE_BUS
@@ -265,12 +260,7 @@ private slots:
         QCOMPARE(QFile::exists(path), socket);
         QCOMPARE(QFile::exists(path + QStringLiteral(".lock")), lock);
 
-        TSingleInstance next(plans_, place_);
-        QCOMPARE(next.Claim(5000), TStart::First);
-        int shown = 0;
-        next.OnShowRequest([&] { ++shown; });
-        QCOMPARE(StartElsewhere(plans_, place_), TStart::HandedOver);
-        QCOMPARE(shown, 1);
+        NextPlannerServesTheFolder();
     }
 
 #endif
@@ -347,6 +337,17 @@ private slots:
     }
 
 private:
+    // What a killed planner left must not matter: a new one serves the folder, and a later start hands over.
+    void NextPlannerServesTheFolder()
+    {
+        TSingleInstance next(plans_, place_);
+        QCOMPARE(next.Claim(5000), TStart::First);
+        int shown = 0;
+        next.OnShowRequest([&] { ++shown; });
+        QCOMPARE(StartElsewhere(plans_, place_), TStart::HandedOver);
+        QCOMPARE(shown, 1);
+    }
+
     std::optional<QTemporaryDir> runtime_; // the user's runtime folder, holding the plans folder too
     QString plans_;
     QString place_; // where the planners of a case meet
