@@ -6,7 +6,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHeaderView>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -272,9 +274,21 @@ private slots:
         QFETCH(QStringList, labels);
         TFormFixture f(today);
         QStringList got;
-        for (int k = 0; k <= 7; ++k)
-            got << f.form->SGToDo->horizontalHeaderItem(k)->text();
+        QStringList cut;
+        QHeaderView *header = f.form->SGToDo->horizontalHeader();
+        for (int k = 0; k <= 7; ++k) {
+            const QString text = f.form->SGToDo->horizontalHeaderItem(k)->text();
+            got << text;
+            // Each label shows whole in the room the style leaves it in its column.
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.rect = QRect(0, 0, header->sectionSize(k), header->height());
+            const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+            if (header->fontMetrics().horizontalAdvance(text) > room.width())
+                cut << QStringLiteral("'%1' in %2 pixels").arg(text).arg(room.width());
+        }
         QCOMPARE(got, labels);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"; ")));
     }
 
     // A holiday's label and a Sunday's are red; a holiday's is named in the tooltip and the accessible

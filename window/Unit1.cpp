@@ -217,9 +217,9 @@ void TForm1::SetUpLook()
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionsClickable(false);
     header->setFixedHeight(25);
-    // Day labels such as "水 12/31" need the whole 50 pixels of their column, and a pixel less of font
-    // than the Windows font's: the Linux Japanese fonts have wider digits.
-    header->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 0px; }"));
+    // Day labels such as "水 12/31" need the whole 50 pixels of their column (the style leaves a string grid's
+    // labels no margin), and a pixel less of font than the Windows font's: the Linux Japanese fonts have wider
+    // digits.
     QFont headerFont = header->font();
     headerFont.setPixelSize(11);
     header->setFont(headerFont);
@@ -253,13 +253,6 @@ void TForm1::FollowTheme()
     strip.setColor(QPalette::Base, stripBackground);
     strip.setColor(QPalette::Text, stripText);
     SGToDo->setPalette(strip);
-    // The labels' style sheet fixed their palette when it was first applied, and they would keep the
-    // colours of the theme they started with: applied again, it takes this theme's.
-    if (themeFollowed_) {
-        QHeaderView *labels = SGToDo->horizontalHeader();
-        labels->setStyleSheet(labels->styleSheet());
-    }
-    themeFollowed_ = true;
 
     // The calendar draws the days of the months before and after in the disabled text colour, the weekday
     // names on the alternate base colour.
