@@ -25,6 +25,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 // The texts of a question about a plan changed elsewhere.
 struct TChangedElsewhere {
     const char *text;
@@ -369,6 +373,11 @@ void TForm1::AfterFirstFrame()
     // The first frame's marks were probed when the strip and the calendar asked; the watches and timers
     // that keep them true can wait for it.
     folder_->Start();
+#ifdef __GLIBC__
+    // What the start needed only once (the icon theme's index, read on a thread of its own and so in a heap
+    // of its own; the fonts' set-up) is free now, but glibc keeps freed memory for later use.
+    malloc_trim(0);
+#endif
 }
 
 // The calendar marks the days of its page that have a plan, by the strip's rule, and frames today; the tray
