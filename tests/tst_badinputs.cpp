@@ -39,6 +39,11 @@ private slots:
         QTest::addColumn<QString>("year");
         QTest::addColumn<QString>("day");
         QTest::addColumn<bool>("stored"); // whether Save may store the plan (inside the working directory)
+#ifdef Q_OS_WIN
+        const bool controlsInNames = false; // Windows refuses them in a file name: Save says so, keeping the text
+#else
+        const bool controlsInNames = true;
+#endif
 
         // clang-format off
         QTest::newRow("parent directory in the year") << "../." << "05" << false;
@@ -50,7 +55,7 @@ private slots:
         QTest::newRow("dots as the day") << "2003" << ".." << true;
         QTest::newRow("NUL in the year") << QString::fromLatin1("20\0" "3", 4) << "05" << false;
         QTest::newRow("NUL in the day") << "2003" << QString::fromLatin1("0\0", 2) << false;
-        QTest::newRow("control characters") << QString("\x01\x1A") << QString("\t\x7F") << true;
+        QTest::newRow("control characters") << QString("\x01\x1A") << QString("\t\x7F") << controlsInNames;
         QTest::newRow("full-width year") << "２００３" << "05" << true;
         QTest::newRow("full-width day") << "2003" << "０５" << true; // taken as 05
         QTest::newRow("emoji year") << "😀" << "05" << false;

@@ -400,12 +400,17 @@ private slots:
         const int alt = Qt::AltModifier;
         const int ctrl = Qt::ControlModifier;
         const TFiles plans{{"20010101.txt", "x"}, {"20030420.txt", ""},  // empty: no plan
-                           {"20030501.txt", "x"}, {"20030503.TXT", "x"}, // not a plan's name here
+                           {"20030501.txt", "x"}, {"20030503.TXT", "x"}, // 3 May's plan on Windows alone
                            {"notes.txt", "x"},    {"20120229.txt", "x"}};
+#ifdef Q_OS_WIN
+        const char *before10May = "2003-05-03"; // Windows' file names are the same whatever their case
+#else
+        const char *before10May = "2003-05-01";
+#endif
         QTest::newRow("Alt+Left") << int(Qt::Key_Left) << alt << TFiles{} << "2003-05-09";
         QTest::newRow("Alt+Right") << int(Qt::Key_Right) << alt << TFiles{} << "2003-05-11";
         QTest::newRow("Alt+Home") << int(Qt::Key_Home) << alt << TFiles{} << "2003-04-28";
-        QTest::newRow("Ctrl+PageUp") << int(Qt::Key_PageUp) << ctrl << plans << "2003-05-01";
+        QTest::newRow("Ctrl+PageUp") << int(Qt::Key_PageUp) << ctrl << plans << before10May;
         QTest::newRow("Ctrl+PageDown") << int(Qt::Key_PageDown) << ctrl << plans << "2012-02-29";
         QTest::newRow("Ctrl+PageUp, years back")
             << int(Qt::Key_PageUp) << ctrl << TFiles{{"20010101.txt", "x"}, {"20030420.txt", ""}} << "2001-01-01";

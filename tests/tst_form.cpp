@@ -760,17 +760,21 @@ private slots:
         TDialogs shown;
         ui::SetDialogSink([&shown](const ui::TShownDialog &d) { shown.append(d); });
         bool after = false;
+        // Our own messages are UTF-8; the C++ library's come in the system's code page (not UTF-8 on Windows).
+        const QByteArray systemText("\x93\xfa");
         ui::Guard([] { throw std::runtime_error("変換できません"); });
+        ui::Guard([&systemText] { throw std::runtime_error(systemText.toStdString()); });
         ui::Guard([] { throw 42; });
         ui::Guard([&after] { after = true; });
         ui::SetDialogSink(nullptr);
         QVERIFY(after);
-        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.size(), 3);
         QCOMPARE(shown[0].kind, ui::TShownDialog::TKind::Error);
         QCOMPARE(shown[0].text, QStringLiteral("変換できません"));
         QCOMPARE(shown[0].caption, QStringLiteral("カレンダー"));
-        QCOMPARE(shown[1].kind, ui::TShownDialog::TKind::Error);
-        QVERIFY(!shown[1].text.isEmpty());
+        QCOMPARE(shown[1].text, QString::fromLocal8Bit(systemText));
+        QCOMPARE(shown[2].kind, ui::TShownDialog::TKind::Error);
+        QVERIFY(!shown[2].text.isEmpty());
     }
 };
 

@@ -420,6 +420,9 @@ private slots:
     // the new folder, marks and commands alike.
     void aFolderMadeAgainIsFollowed()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps a program's working folder from being removed");
+#endif
         TFormFixture f(Apr4, {{"20030404.txt", "four"}});
         QVERIFY(Quiet(f));
         const QString path = f.dir.Path();

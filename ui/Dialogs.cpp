@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringDecoder>
 
 #include <stdexcept>
 
@@ -32,6 +33,15 @@ void Show(ui::TShownDialog::TKind kind, const QString &caption, const QString &t
     QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+// Our own messages are UTF-8 on every system; the C++ library's come in the system's code page, which on
+// Windows is not UTF-8.
+QString ExceptionText(const char *what)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(what);
+    return utf8.hasError() ? QString::fromLocal8Bit(what) : text;
 }
 
 // Kept here rather than as Qt's application display name, which Qt would append to every other window
@@ -68,7 +78,7 @@ void SystemMessageBox(const QString &text, const QString &caption)
 
 void ShowException(const std::exception &error)
 {
-    Show(TShownDialog::TKind::Error, Title(), QString::fromLocal8Bit(error.what()), QApplication::activeWindow());
+    Show(TShownDialog::TKind::Error, Title(), ExceptionText(error.what()), QApplication::activeWindow());
 }
 
 TChoice Ask(const QString &text, const QString &safeButton, const QString &riskyButton)

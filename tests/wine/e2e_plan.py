@@ -11,6 +11,7 @@ window, and the marks are read from the window's pixels.
 
 import datetime
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -35,6 +36,7 @@ PLAN_LINES = ["①会議 予定表", "10:00～12:00 ｶﾅ"]
 class WindowsPlanner(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="planner-wine-")
+        self.addCleanup(shutil.rmtree, self.folder)
         self.tomorrow = datetime.date.today() + datetime.timedelta(days=1)
         self.name = plan_name(self.tomorrow)
         with open(os.path.join(self.folder, self.name), "wb") as f:
@@ -56,8 +58,10 @@ class WindowsPlanner(unittest.TestCase):
         return sum(1 for v in gray if v < 128)
 
     def test_a_cp932_plan_is_marked_shown_and_saved_with_a_new_line(self):
-        # Column 1 is today, 2 tomorrow; the marks come with the first paint.
-        wait_until(lambda: self.ink(2) > 0, "tomorrow's mark on the strip", detail=lambda: f"ink {self.ink(2)}")
+        # Column 0 holds the rows' names and never a mark; 1 is today, 2 tomorrow. A window not painted yet is
+        # black, so the marks are read once column 0's cell is clear.
+        wait_until(lambda: self.ink(0) == 0, "the strip painted", detail=lambda: f"ink {self.ink(0)}")
+        wait_until(lambda: self.ink(2) > 0, "tomorrow's mark on the strip")
         self.assertEqual(self.ink(3), 0, "the day after tomorrow has no plan and no mark")
 
         x11.click(self.wid, STRIP_LEFT + 2 * STRIP_COLUMN + STRIP_COLUMN // 2, STRIP_HEADER + STRIP_ROW // 2)
@@ -72,7 +76,7 @@ class WindowsPlanner(unittest.TestCase):
 
 def main():
     global WINE, PLANNER
-    WINE, PLANNER = sys.argv[1], sys.argv[2]
+    WINE, PLANNER = sys.argv[1], os.path.abspath(sys.argv[2])  # the planner starts in a folder of its own
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:])
 
 
