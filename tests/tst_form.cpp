@@ -448,6 +448,8 @@ private slots:
         TForm1 form(QDate(2003, 4, 28));
         QTest::qWait(50);
         QVERIFY(!form.TrayIcon1->Visible()); // no frame yet
+        // Not even made: the platform's icon asks the desktop over the bus whether it has a notification area.
+        QVERIFY(!form.TrayIcon1->findChild<QSystemTrayIcon *>());
 
         // What the icon was when the first paint began, and whether anything but the first paint saw it hidden.
         struct TFirstPaint : QObject {
@@ -727,6 +729,7 @@ private slots:
     void trayIconRestoresOnDoubleClickOnly()
     {
         TFormFixture f(QDate(2003, 4, 28));
+        QTRY_VERIFY(f.form->TrayIcon1->Visible()); // made and shown right after the first frame
         auto *icon = f.form->TrayIcon1->findChild<QSystemTrayIcon *>();
         QVERIFY(icon);
         QVERIFY(!icon->contextMenu());

@@ -99,8 +99,7 @@ private:
             return icon_;
         }
         const int wanted = qMax(size.width(), size.height());
-        const auto fit =
-            std::find_if(QtSizes.begin(), QtSizes.end(), [wanted](int side) { return side >= wanted; });
+        const auto fit = std::find_if(QtSizes.begin(), QtSizes.end(), [wanted](int side) { return side >= wanted; });
         const int side = fit == QtSizes.end() ? QtSizes.back() : *fit;
         if (!read_.contains(side)) {
             read_.append(side);
