@@ -6,8 +6,13 @@
 #include "TrayIcon.h"
 
 #include <QAccessible>
+#include <QIcon>
+#include <QImage>
 #include <QInputMethodEvent>
+#include <QPixmap>
+#include <QStyle>
 #include <QTableView>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -83,6 +88,77 @@ class TestCalendar : public QObject {
 
 private slots:
     void initTestCase() { SetUpApplication(); }
+
+    // The month arrows are the icon theme's where it has them, else Qt's own, and draw in every size, scale
+    // and state exactly as an icon of the theme or of Qt's three files would, although they are made before
+    // the theme has been looked into and read Qt's files only as sizes are drawn.
+    void monthArrowsDrawAsTheThemeOrQtHasThem_data()
+    {
+        QTest::addColumn<QStringList>("themeHas");
+        QTest::newRow("no arrows in the theme") << QStringList{};
+        QTest::newRow("both in the theme") << QStringList{"go-previous", "go-next"};
+        QTest::newRow("only the next one") << QStringList{"go-next"};
+    }
+    void monthArrowsDrawAsTheThemeOrQtHasThem()
+    {
+        QFETCH(QStringList, themeHas);
+        QTemporaryDir themes;
+        QVERIFY(themes.isValid());
+        QDir theme(themes.filePath(QStringLiteral("arrows")));
+        QVERIFY(theme.mkpath(QStringLiteral("16x16/actions")) && theme.mkpath(QStringLiteral("32x32/actions")));
+        QFile index(theme.filePath(QStringLiteral("index.theme")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=arrows\nDirectories=16x16/actions,32x32/actions\n"
+                    "[16x16/actions]\nSize=16\nType=Fixed\n[32x32/actions]\nSize=32\nType=Fixed\n");
+        index.close();
+        for (const QString &name : themeHas) {
+            for (const int side : {16, 32}) {
+                QImage arrow(side, side, QImage::Format_ARGB32);
+                arrow.fill(side == 16 ? Qt::darkRed : Qt::darkBlue);
+                QVERIFY(arrow.save(theme.filePath(QStringLiteral("%1x%1/actions/%2.png").arg(side).arg(name))));
+            }
+        }
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        const QString wasTheme = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("arrows"));
+        SetUpApplication(); // a new style, which looks into the new theme
+        const auto restore = qScopeGuard([&] {
+            QIcon::setThemeSearchPaths(searchPaths);
+            QIcon::setThemeName(wasTheme);
+            SetUpApplication();
+        });
+
+        const QList<std::tuple<QStyle::StandardPixmap, QString, QString>> arrows = {
+            {QStyle::SP_ArrowLeft, "go-previous", "left"}, {QStyle::SP_ArrowRight, "go-next", "right"}};
+        for (const auto &[pixmap, themeName, qtName] : arrows) {
+            QIcon expected = QIcon::fromTheme(themeName);
+            if (!themeHas.contains(themeName)) {
+                QVERIFY(expected.isNull());
+                for (const int side : {16, 32, 128})
+                    expected.addPixmap(QPixmap(
+                        QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(qtName).arg(side)));
+            }
+            const QIcon arrow = QApplication::style()->standardIcon(pixmap);
+            QVERIFY(!arrow.isNull());
+            for (const int side : {8, 16, 20, 32, 64, 128, 200}) {
+                for (const qreal ratio : {1.0, 2.0}) {
+                    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+                        const QSize size(side, side);
+                        const QString what = QStringLiteral("%1 at %2 px, scale %3, mode %4")
+                                                 .arg(themeName)
+                                                 .arg(side)
+                                                 .arg(ratio)
+                                                 .arg(mode);
+                        QVERIFY2(arrow.pixmap(size, ratio, mode).toImage()
+                                     == expected.pixmap(size, ratio, mode).toImage(),
+                                 qPrintable(what));
+                        QVERIFY2(arrow.actualSize(size, mode) == expected.actualSize(size, mode), qPrintable(what));
+                    }
+                }
+            }
+        }
+    }
 
     // The cells of Qt's view and the days this calendar says they show agree for every kind of month: one
     // that starts on the first column (the page then starts a week earlier), on the last, and February of a

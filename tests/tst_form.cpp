@@ -6,7 +6,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHeaderView>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -272,9 +274,21 @@ private slots:
         QFETCH(QStringList, labels);
         TFormFixture f(today);
         QStringList got;
-        for (int k = 0; k <= 7; ++k)
-            got << f.form->SGToDo->horizontalHeaderItem(k)->text();
+        QStringList cut;
+        QHeaderView *header = f.form->SGToDo->horizontalHeader();
+        for (int k = 0; k <= 7; ++k) {
+            const QString text = f.form->SGToDo->horizontalHeaderItem(k)->text();
+            got << text;
+            // Each label shows whole in the room the style leaves it in its column.
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.rect = QRect(0, 0, header->sectionSize(k), header->height());
+            const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+            if (header->fontMetrics().horizontalAdvance(text) > room.width())
+                cut << QStringLiteral("'%1' in %2 pixels").arg(text).arg(room.width());
+        }
         QCOMPARE(got, labels);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"; ")));
     }
 
     // A holiday's label and a Sunday's are red; a holiday's is named in the tooltip and the accessible
@@ -434,6 +448,8 @@ private slots:
         TForm1 form(QDate(2003, 4, 28));
         QTest::qWait(50);
         QVERIFY(!form.TrayIcon1->Visible()); // no frame yet
+        // Not even made: the platform's icon asks the desktop over the bus whether it has a notification area.
+        QVERIFY(!form.TrayIcon1->findChild<QSystemTrayIcon *>());
 
         // What the icon was when the first paint began, and whether anything but the first paint saw it hidden.
         struct TFirstPaint : QObject {
@@ -713,6 +729,7 @@ private slots:
     void trayIconRestoresOnDoubleClickOnly()
     {
         TFormFixture f(QDate(2003, 4, 28));
+        QTRY_VERIFY(f.form->TrayIcon1->Visible()); // made and shown right after the first frame
         auto *icon = f.form->TrayIcon1->findChild<QSystemTrayIcon *>();
         QVERIFY(icon);
         QVERIFY(!icon->contextMenu());

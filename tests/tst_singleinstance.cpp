@@ -39,9 +39,15 @@ namespace {
 
 // A later start runs in a thread of its own: it waits for the running planner's answer, and that planner
 // answers from the event loop of this (the test's) thread.
-TStart StartElsewhere(const QString &folder, const QString &place, int waitMs = 30000)
+// askFirst: as the program starts, asking, then building its window, then reading the answer.
+TStart StartElsewhere(const QString &folder, const QString &place, int waitMs = 30000, bool askFirst = false)
 {
-    auto later = std::async(std::launch::async, [=] { return TSingleInstance(folder, place).Claim(waitMs); });
+    auto later = std::async(std::launch::async, [=] {
+        TSingleInstance start(folder, place);
+        if (askFirst)
+            start.Ask();
+        return start.Claim(waitMs);
+    });
     const auto done = [&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
     if (!QTest::qWaitFor(done, 60000))
         qFatal("a later start did not finish within a minute");
@@ -146,6 +152,25 @@ private slots:
         QCOMPARE(QDir(plans_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList());
     }
+
+#if PLANNER_SINGLE_INSTANCE_BUS
+    // The program asks for the folder before it builds its window and reads the answer after: a start that
+    // asked first keeps the folder and answers later starts, which hand over whether they asked early or not.
+    // (On a local socket, the question is put when the answer is read.)
+    void askingBeforeTheWindowIsBuilt()
+    {
+        TSingleInstance first(plans_, place_);
+        int shown = 0;
+        first.OnShowRequest([&] { ++shown; });
+        first.Ask();
+        QCOMPARE(StartElsewhere(plans_, place_, 30000, true), TStart::HandedOver);
+        QCOMPARE(StartElsewhere(plans_, place_), TStart::HandedOver);
+        QCOMPARE(first.Claim(), TStart::First);
+        QCOMPARE(shown, 2);
+        QCOMPARE(StartElsewhere(plans_, place_, 30000, true), TStart::HandedOver);
+        QCOMPARE(shown, 3);
+    }
+#endif
 
     // The handing over as the program wires it: the running planner's window comes back from where it was.
     void theWindowComesBack_data()

@@ -52,23 +52,37 @@ QString TodayToolTip(QDate today)
 
 } // namespace
 
-TTrayIcon::TTrayIcon(QWidget *form) : QObject(form), form_(form), icon_(this)
+TTrayIcon::TTrayIcon(QWidget *form) : QObject(form), form_(form)
 {
-    icon_.setIcon(form->windowIcon());
-    icon_.setToolTip(ui::Title());
-    connect(&icon_, &QSystemTrayIcon::activated, this,
-            ui::Handler([this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); }));
     form_->installEventFilter(this);
+}
+
+QSystemTrayIcon &TTrayIcon::Icon()
+{
+    if (!icon_) {
+        icon_ = new QSystemTrayIcon(this);
+        icon_->setIcon(form_->windowIcon());
+        icon_->setToolTip(ui::Title());
+        connect(icon_, &QSystemTrayIcon::activated, this,
+                ui::Handler([this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); }));
+    }
+    return *icon_;
 }
 
 void TTrayIcon::SetVisible(bool visible)
 {
-    icon_.setVisible(visible);
+    if (visible || icon_)
+        Icon().setVisible(visible);
+}
+
+QString TTrayIcon::ToolTip() const
+{
+    return icon_ ? icon_->toolTip() : ui::Title();
 }
 
 bool TTrayIcon::CanHideForm() const
 {
-    return hide_ && icon_.isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    return hide_ && Visible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 bool TTrayIcon::eventFilter(QObject *watched, QEvent *event)
@@ -99,6 +113,6 @@ void TTrayIcon::ShowToday(QDate today)
         return;
     const QString text = TodayToolTip(today);
     // Each change goes out to the panel over D-Bus: only a real one is sent.
-    if (text != icon_.toolTip())
-        icon_.setToolTip(text);
+    if (text != Icon().toolTip())
+        Icon().setToolTip(text);
 }

@@ -22,7 +22,7 @@ public:
     void SetVisible(bool visible);
     void SetHide(bool hide) { hide_ = hide; }
 
-    bool Visible() const { return icon_.isVisible(); }
+    bool Visible() const { return icon_ && icon_->isVisible(); }
     bool Hide() const { return hide_; }
 
     // Whether minimizing can hide the form now: Hide is set and there is an icon to restore it from.
@@ -33,7 +33,7 @@ public:
 
     // Reads today's plan from the current directory into the tooltip. Cheap when nothing changed.
     void ShowToday(QDate today);
-    QString ToolTip() const { return icon_.toolTip(); }
+    QString ToolTip() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -42,6 +42,10 @@ private:
     void Activated(QSystemTrayIcon::ActivationReason reason);
 
     QWidget *form_;
-    QSystemTrayIcon icon_; // a child, so that what the desktop reports can be played to it
+    // Made when first shown or given its tooltip, after the window's first frame: the platform's icon asks the
+    // desktop over the bus whether it has a notification area. A child, so that what the desktop reports can
+    // be played to it.
+    QSystemTrayIcon &Icon();
+    QSystemTrayIcon *icon_ = nullptr;
     bool hide_ = false;
 };

@@ -20,12 +20,14 @@
 
 #if PLANNER_SINGLE_INSTANCE_BUS
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #else
 #include <QLocalServer>
 #include <QLocalSocket>
 #endif
 
 #include <functional>
+#include <optional>
 
 class TSingleInstance : public QObject {
     Q_OBJECT
@@ -42,6 +44,10 @@ public:
     // of a D-Bus bus or the folder of the local sockets; empty for the user's session bus or runtime folder.
     explicit TSingleInstance(const QString &folder, const QString &place = QString(), QObject *parent = nullptr);
     ~TSingleInstance() override;
+
+    // Puts the question to where planners meet, without waiting for the answer, so that the window can be
+    // built meanwhile; Claim reads the answer. Claim alone asks and waits.
+    void Ask();
 
     // Decides, once, which of the three this start is. Waits at most waitMs for the lock another start holds
     // while it decides, and at most waitMs for a running planner's answer.
@@ -71,6 +77,7 @@ private:
     QString busName_;
     QObject *requests_ = nullptr; // what answers a later start's call on the bus
     bool ownsName_ = false;
+    std::optional<QDBusPendingCall> asked_; // the first request for the name, sent by Ask
 #else
     enum class TAnswer {
         Shown,  // the running planner shows its window

@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingReply>
 
 namespace {
 
@@ -59,34 +60,58 @@ QString TSingleInstance::BusName(const QString &folder)
     return QStringLiteral(PLANNER_APP_ID ".Folder_") + FolderKey(folder);
 }
 
+namespace {
+
+// RequestName's flag and answers, as the D-Bus specification numbers them.
+constexpr uint DoNotQueue = 4;
+constexpr uint PrimaryOwner = 1;
+constexpr uint AlreadyOwner = 4;
+
+// Asks the bus for the name, for this planner alone: a planner that holds it keeps it.
+QDBusPendingCall RequestName(QDBusConnectionInterface *bus, const QString &name)
+{
+    return bus->asyncCall(QStringLiteral("RequestName"), name, DoNotQueue);
+}
+
+} // namespace
+
+void TSingleInstance::Ask()
+{
+    if (asked_ || !bus_.isConnected() || !bus_.interface())
+        return;
+    // The object answers before the name is ours, so that a start that finds the name taken finds it too.
+    requests_ = new TShowRequests(show_, this);
+    if (!bus_.registerObject(ObjectPath, Interface, requests_, QDBusConnection::ExportScriptableSlots)) {
+        qWarning("day-planner: cannot offer the window on the bus: %s", qPrintable(bus_.lastError().message()));
+        delete requests_;
+        requests_ = nullptr;
+        asked_ = QDBusPendingCall::fromError(bus_.lastError());
+        return;
+    }
+    asked_ = RequestName(bus_.interface(), busName_);
+}
+
 TSingleInstance::TStart TSingleInstance::Claim(int waitMs)
 {
     if (!bus_.isConnected() || !bus_.interface()) {
         qWarning("day-planner: no session bus; starting without the one-window check");
         return TStart::Alone;
     }
-    // The object answers before the name is ours, so that a start that finds the name taken finds it too.
-    if (!requests_) {
-        requests_ = new TShowRequests(show_, this);
-        if (!bus_.registerObject(ObjectPath, Interface, requests_, QDBusConnection::ExportScriptableSlots)) {
-            qWarning("day-planner: cannot offer the window on the bus: %s", qPrintable(bus_.lastError().message()));
-            delete requests_;
-            requests_ = nullptr;
-            return TStart::Alone;
-        }
-    }
+    Ask();
+    if (!requests_)
+        return TStart::Alone; // said why in Ask
 
     // Owning a name is decided by the bus alone, so two starts at the same moment cannot both win. A planner
     // that gives its name up without answering was quitting; the next round finds the name free.
     for (int round = 0; round < 3; ++round) {
-        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> owned = bus_.interface()->registerService(
-            busName_, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+        QDBusPendingReply<uint> owned = round == 0 ? *asked_ : RequestName(bus_.interface(), busName_);
+        owned.waitForFinished();
         if (!owned.isValid()) {
             qWarning("day-planner: cannot ask the bus for %s: %s", qPrintable(busName_),
                      qPrintable(owned.error().message()));
             return TStart::Alone;
         }
-        if (owned.value() == QDBusConnectionInterface::ServiceRegistered) {
+        if (owned.value() == PrimaryOwner || owned.value() == AlreadyOwner) {
             ownsName_ = true;
             return TStart::First;
         }

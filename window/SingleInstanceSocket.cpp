@@ -36,6 +36,10 @@ QString TSingleInstance::SocketPath(const QString &folder, const QString &runtim
     return QDir(runtime).filePath(QStringLiteral("day-planner-") + FolderKey(folder));
 }
 
+// The socket's question needs the answer at once: a start that finds no planner listens before it unlocks.
+void TSingleInstance::Ask()
+{}
+
 TSingleInstance::TStart TSingleInstance::Claim(int waitMs)
 {
     if (socketPath_.isEmpty() || !QFileInfo(socketPath_).dir().exists()) {

@@ -25,6 +25,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 // The texts of a question about a plan changed elsewhere.
 struct TChangedElsewhere {
     const char *text;
@@ -217,9 +221,9 @@ void TForm1::SetUpLook()
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionsClickable(false);
     header->setFixedHeight(25);
-    // Day labels such as "水 12/31" need the whole 50 pixels of their column, and a pixel less of font
-    // than the Windows font's: the Linux Japanese fonts have wider digits.
-    header->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 0px; }"));
+    // Day labels such as "水 12/31" need the whole 50 pixels of their column (the style leaves a string grid's
+    // labels no margin), and a pixel less of font than the Windows font's: the Linux Japanese fonts have wider
+    // digits.
     QFont headerFont = header->font();
     headerFont.setPixelSize(11);
     header->setFont(headerFont);
@@ -253,13 +257,6 @@ void TForm1::FollowTheme()
     strip.setColor(QPalette::Base, stripBackground);
     strip.setColor(QPalette::Text, stripText);
     SGToDo->setPalette(strip);
-    // The labels' style sheet fixed their palette when it was first applied, and they would keep the
-    // colours of the theme they started with: applied again, it takes this theme's.
-    if (themeFollowed_) {
-        QHeaderView *labels = SGToDo->horizontalHeader();
-        labels->setStyleSheet(labels->styleSheet());
-    }
-    themeFollowed_ = true;
 
     // The calendar draws the days of the months before and after in the disabled text colour, the weekday
     // names on the alternate base colour.
@@ -376,6 +373,11 @@ void TForm1::AfterFirstFrame()
     // The first frame's marks were probed when the strip and the calendar asked; the watches and timers
     // that keep them true can wait for it.
     folder_->Start();
+#ifdef __GLIBC__
+    // What the start needed only once (the icon theme's index, read on a thread of its own and so in a heap
+    // of its own; the fonts' set-up) is free now, but glibc keeps freed memory for later use.
+    malloc_trim(0);
+#endif
 }
 
 // The calendar marks the days of its page that have a plan, by the strip's rule, and frames today; the tray

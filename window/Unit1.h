@@ -117,10 +117,9 @@ private:
                                   const QList<QByteArray> *ownLines);
     void KeepInCopy(const QByteArray &name, const QList<QByteArray> &ownLines, const QString &why);
 
-    bool lookReady_ = false;     // the controls exist and have their fonts: the theme can be followed
-    bool themeFollowed_ = false; // the colours of a theme were set before
-    bool firstPainted_ = false;  // the first paint has come, and AfterFirstFrame is on its way
-    QColor holidayColour_;       // Sundays' and holidays' numbers and labels, readable under the theme
+    bool lookReady_ = false;    // the controls exist and have their fonts: the theme can be followed
+    bool firstPainted_ = false; // the first paint has come, and AfterFirstFrame is on its way
+    QColor holidayColour_;      // Sundays' and holidays' numbers and labels, readable under the theme
 
     // Every plan file this window read, wrote or found missing: a Save or Delete there checks that nobody
     // changed it since.

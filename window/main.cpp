@@ -16,10 +16,10 @@ int main(int argc, char *argv[])
     try {
         // The plans folder is the current directory; a planner already showing it gets the window back.
         TSingleInstance instance(QDir::currentPath());
+        instance.Ask();
+        TForm1 form; // built while the answer is on its way, and never shown if another planner has the folder
         if (instance.Claim() == TSingleInstance::TStart::HandedOver)
             return 0;
-
-        TForm1 form;
         instance.OnShowRequest(ui::Handler([&form] { form.TrayIcon1->RestoreForm(); }));
         form.show();
         QApplication::exec();
