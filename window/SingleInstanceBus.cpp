@@ -62,7 +62,7 @@ QString TSingleInstance::BusName(const QString &folder)
 
 namespace {
 
-// RequestName's flag and answers, as the D-Bus specification numbers them.
+// RequestName's flag and answers, as D-Bus numbers them.
 constexpr uint DoNotQueue = 4;
 constexpr uint PrimaryOwner = 1;
 constexpr uint AlreadyOwner = 4;
