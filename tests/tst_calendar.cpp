@@ -132,6 +132,9 @@ private slots:
         const QList<std::tuple<QStyle::StandardPixmap, QString, QString>> arrows = {
             {QStyle::SP_ArrowLeft, "go-previous", "left"}, {QStyle::SP_ArrowRight, "go-next", "right"}};
         for (const auto &[pixmap, themeName, qtName] : arrows) {
+            const QIcon arrow = QApplication::style()->standardIcon(pixmap);
+            QVERIFY(!arrow.isNull());
+            arrow.availableSizes(); // waits for the style's look-up: only then may this thread read the theme
             QIcon expected = QIcon::fromTheme(themeName);
             if (!themeHas.contains(themeName)) {
                 QVERIFY(expected.isNull());
@@ -139,8 +142,6 @@ private slots:
                     expected.addPixmap(QPixmap(
                         QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(qtName).arg(side)));
             }
-            const QIcon arrow = QApplication::style()->standardIcon(pixmap);
-            QVERIFY(!arrow.isNull());
             for (const int side : {8, 16, 20, 32, 64, 128, 200}) {
                 for (const qreal ratio : {1.0, 2.0}) {
                     for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
