@@ -60,6 +60,9 @@ OPTIONS = {
     "urAccepted": "-1",
     "autoUpgradeIntervalH": "0",
     "startBrowser": "false",
+    # After the link comes back (resume), each side dials the other only on this interval: 60 s by default,
+    # as long as SYNC_WAIT, which made a test that waits for a change to cross the link pass or fail by chance.
+    "reconnectionIntervalS": "1",
 }
 
 
@@ -400,6 +403,9 @@ class TwoMachines(unittest.TestCase):
         finally:
             for machine in (self.a, self.b):
                 machine.resume()
+        for one, other in ((self.a, self.b), (self.b, self.a)):
+            wait_until(lambda: one.connected(other), f"Syncthing {one.name} to connect to {other.name} again",
+                       timeout=SYNC_WAIT, detail=lambda: one.output() + "; " + other.output())
 
     def test_a_conflict_copy_left_while_apart_is_pointed_out(self):
         column = 4
