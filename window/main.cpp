@@ -11,12 +11,14 @@
 
 int main(int argc, char *argv[])
 {
+    std::future<void> fontConfiguration = StartReadingFontConfiguration(); // while Qt connects to the display
     QApplication application(argc, argv);
     SetUpApplication();
     try {
         // The plans folder is the current directory; a planner already showing it gets the window back.
         TSingleInstance instance(QDir::currentPath());
         instance.Ask();
+        fontConfiguration.wait();
         TForm1 form; // built while the answer is on its way, and never shown if another planner has the folder
         if (instance.Claim() == TSingleInstance::TStart::HandedOver)
             return 0;
