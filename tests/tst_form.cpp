@@ -291,6 +291,27 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"; ")));
     }
 
+    // The strip's header is as high as its rows and each label as wide as its column, whatever the label
+    // says: a header that measured its labels grew with a long one, and loaded a bold font to measure them in.
+    void stripSizesAreTheGrids_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::newRow("a day's label") << "水 12/31";
+        QTest::newRow("wider than its column") << "土曜日 12月31日 大晦日";
+        QTest::newRow("two lines") << "月\n12/29";
+    }
+    void stripSizesAreTheGrids()
+    {
+        QFETCH(QString, label);
+        TFormFixture f(QDate(2003, 12, 29));
+        TStringGrid *grid = f.form->SGToDo;
+        grid->horizontalHeaderItem(3)->setText(label);
+        QHeaderView *header = grid->horizontalHeader();
+        QCOMPARE(header->sizeHint().height(), grid->verticalHeader()->defaultSectionSize());
+        QCOMPARE(header->sectionSize(3), header->defaultSectionSize());
+        QCOMPARE(header->height(), grid->verticalHeader()->defaultSectionSize());
+    }
+
     // A holiday's label and a Sunday's are red; a holiday's is named in the tooltip and the accessible
     // description of the label and of the mark's cell. The labels' texts stay as they are.
     void stripShowsHolidays_data()

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "Widgets.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -56,12 +57,38 @@ public:
     QTableWidgetItem *clone() const override { return new TGridItem(*this); }
 };
 
+// A grid's fixed row is as high as its other rows and its fixed column as wide as its other columns, whatever
+// their labels say. Qt's header measures every label to size itself, and in bold, in case it is highlighted:
+// two more fonts loaded before the grid is first drawn, for labels whose room is given anyway.
+class TGridHeader : public QHeaderView {
+public:
+    TGridHeader(Qt::Orientation orientation, QTableView *grid) : QHeaderView(orientation, grid), grid_(grid)
+    {
+        // As Qt's table view sets up its own headers.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        if (orientation() == Qt::Horizontal)
+            return {sectionSize(logicalIndex), grid_->verticalHeader()->defaultSectionSize()};
+        return {grid_->horizontalHeader()->defaultSectionSize(), sectionSize(logicalIndex)};
+    }
+
+private:
+    QTableView *grid_;
+};
+
 } // namespace
 
 TStringGrid::TStringGrid(QWidget *parent) : QTableWidget(parent)
 {
     setTabKeyNavigation(false);
     setItemPrototype(new TGridItem);
+    setHorizontalHeader(new TGridHeader(Qt::Horizontal, this));
+    setVerticalHeader(new TGridHeader(Qt::Vertical, this));
 }
 
 void TStringGrid::SetSpokenMeaning(const QString &sign, const QString &meaning)
