@@ -121,11 +121,14 @@ public:
     TStyle()
     {
         // The icon loader reads the desktop's settings (GTK's, on GNOME) when first used: here, on this thread.
-        // After that, until the window is first drawn, nothing but the look-up reads the icon theme.
+        // After that, until the window is first drawn, nothing but the arrows' look-up reads the icon theme.
         QIcon::themeName();
-        startArrows_ = std::async(std::launch::async, LookUpThemeArrows).share();
     }
-    ~TStyle() override { startArrows_.wait(); } // the theme's tables outlive the look-up
+    ~TStyle() override
+    {
+        if (startArrows_.valid())
+            startArrows_.wait(); // the theme's tables outlive the look-up
+    }
 
     // Day labels such as "水 12/31" need the whole width of the strip's columns. A style sheet could take the
     // margin away too, but it brings the whole style sheet engine into every start.
@@ -141,15 +144,20 @@ public:
     {
         if (pixmap == SP_ArrowLeft || pixmap == SP_ArrowRight)
             return QIcon(new TArrowEngine(ThemeArrows(), pixmap == SP_ArrowLeft ? 0 : 1));
-        startArrows_.wait(); // the theme's tables are not to be read from two threads at once
+        if (startArrows_.valid())
+            startArrows_.wait(); // the theme's tables are not to be read from two threads at once
         return QProxyStyle::standardIcon(pixmap, option, widget);
     }
 
 private:
+    // The theme is first looked into when the first arrow is made, as the month calendar is built: not when
+    // the style is, where the look-up took the processor from the start's talks with the display and the bus.
     // The start's answer while it is on its way; once it is in, the theme is asked again each time, so that
     // arrows made later follow an icon theme changed meanwhile.
     std::shared_future<TThemeArrows> ThemeArrows() const
     {
+        if (!startArrows_.valid())
+            startArrows_ = std::async(std::launch::async, LookUpThemeArrows).share();
         if (startArrows_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
             return startArrows_;
         std::promise<TThemeArrows> now;
@@ -157,7 +165,7 @@ private:
         return now.get_future().share();
     }
 
-    std::shared_future<TThemeArrows> startArrows_;
+    mutable std::shared_future<TThemeArrows> startArrows_;
 };
 
 } // namespace
