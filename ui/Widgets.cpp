@@ -59,7 +59,7 @@ public:
 
 // A grid's fixed row is as high as its other rows and its fixed column as wide as its other columns, whatever
 // their labels say. Qt's header measures every label to size itself, and in bold, in case it is highlighted:
-// two more fonts loaded before the grid is first drawn, for labels whose room is given anyway.
+// a bold font the strip never draws in was loaded before its first frame, for labels whose room is given.
 class TGridHeader : public QHeaderView {
 public:
     TGridHeader(Qt::Orientation orientation, QTableView *grid) : QHeaderView(orientation, grid), grid_(grid)
