@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
+#include "Fonts.h"
 #include "FormFixture.h"
 #include "Theme.h"
 #include "TrayIcon.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontInfo>
 #include <QHeaderView>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTableView>
@@ -310,6 +313,66 @@ private slots:
         QCOMPARE(header->sizeHint().height(), grid->verticalHeader()->defaultSectionSize());
         QCOMPARE(header->sectionSize(3), header->defaultSectionSize());
         QCOMPARE(header->height(), grid->verticalHeader()->defaultSectionSize());
+    }
+
+    // The window asks for its fonts from the first family the system has: for a family it lacks, Qt would
+    // first go through fontconfig's whole fallback order, once for each script, for an answer it would take
+    // only after the list's own families. Where the system has none of them, fontconfig chooses as before.
+    void fontsAreAskedFromTheFirstInstalled_data()
+    {
+        QTest::addColumn<QStringList>("families");
+        QTest::addColumn<QStringList>("asked");
+        const QStringList none{"No Such Family", "Nor This One"};
+        QTest::newRow("one missing, then one installed")
+            << QStringList{"No Such Family", "IPAGothic", "Nor This One"} << QStringList{"IPAGothic", "Nor This One"};
+        QTest::newRow("the first installed")
+            << QStringList{"IPAGothic", "No Such Family"} << QStringList{"IPAGothic", "No Such Family"};
+        QTest::newRow("none installed") << none << none;
+    }
+    void fontsAreAskedFromTheFirstInstalled()
+    {
+        QFETCH(QStringList, families);
+        QFETCH(QStringList, asked);
+#ifndef Q_OS_LINUX
+        asked = families; // no fontconfig to ask: every family stays
+#endif
+        QCOMPARE(ui::InstalledFrom(families), asked);
+    }
+
+    // ... so that Qt chooses the font it chose from the whole list, and draws Japanese text pixel for pixel
+    // as it did, in each of the window's fonts.
+    void fontsDrawAsTheWholeListDid_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("the window's") << "ＭＳ Ｐゴシック" << 12 << false;
+        QTest::newRow("the calendar's month, bold") << "ＭＳ Ｐゴシック" << 12 << true;
+        QTest::newRow("the strip's labels") << "ＭＳ Ｐゴシック" << 11 << false;
+        QTest::newRow("the date inputs' labels") << "ＭＳ ゴシック" << 13 << false;
+    }
+    void fontsDrawAsTheWholeListDid()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        QFont asked = ui::JapaneseFont({family}, pixelSize);
+        QFont whole;
+        whole.setFamilies({family, "IPAPGothic", "IPAGothic", "Noto Sans CJK JP"});
+        whole.setPixelSize(pixelSize);
+        asked.setBold(bold);
+        whole.setBold(bold);
+        const auto drawn = [](const QFont &font) {
+            QImage image(320, 24, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                             QStringLiteral("ToDo 水 12/31 年月日 予定"));
+            return image;
+        };
+        QCOMPARE(QFontInfo(asked).family(), QFontInfo(whole).family());
+        QCOMPARE(drawn(asked), drawn(whole));
     }
 
     // A holiday's label and a Sunday's are red; a holiday's is named in the tooltip and the accessible

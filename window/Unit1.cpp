@@ -4,6 +4,7 @@
 
 #include "Controls.h"
 #include "Dialogs.h"
+#include "Fonts.h"
 #include "Holidays.h"
 #include "InputMethod.h"
 #include "PlanDays.h"
@@ -101,16 +102,6 @@ bool IsDayText(const QByteArray &day)
     return day.size() == 2 && day != "00";
 }
 
-// Asks for the Windows fonts first, then for the Japanese fonts Linux desktops ship, so that Japanese text
-// never falls back to a font without kana and kanji.
-QFont JapaneseFont(const QStringList &families, int pixelSize)
-{
-    QFont font;
-    font.setFamilies(families + QStringList{"IPAPGothic", "IPAGothic", "Noto Sans CJK JP"});
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 // How View, Save and Delete check the date inputs before they name a file, side by side. The day is
 // checked only where badDay is set; a refused day always takes the focus to the day input.
 struct TInputCheck {
@@ -175,7 +166,7 @@ TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
 {
     // The font comes before the controls, so that each measures its text once, in the font it shows it in,
     // and no other font is looked up and loaded on the way.
-    setFont(JapaneseFont({QStringLiteral("ＭＳ Ｐゴシック")}, 12));
+    setFont(ui::JapaneseFont({QStringLiteral("ＭＳ Ｐゴシック")}, 12));
     setupUi(this);
     StartDate = folder_->Today(); // one answer to "what is today" for the strip, the calendar and the tray
     SetUpLook();
@@ -196,7 +187,7 @@ TForm1::~TForm1() = default;
 void TForm1::SetUpLook()
 {
     setWindowTitle(ui::Title());
-    const QFont labelFont = JapaneseFont({QStringLiteral("ＭＳ ゴシック")}, 13);
+    const QFont labelFont = ui::JapaneseFont({QStringLiteral("ＭＳ ゴシック")}, 13);
     for (QLabel *label : {Label1, Label2, Label3})
         label->setFont(labelFont);
     MonthCalendar1->setAttribute(Qt::WA_InputMethodEnabled, false);
