@@ -37,6 +37,19 @@ bool Installed(const QString &family)
 
 } // namespace
 
+std::future<void> StartReadingFontConfiguration()
+{
+#ifdef PLANNER_FONTCONFIG
+    // fontconfig reads its configuration once per process, for whichever thread asks first; Qt's font
+    // database then finds it read.
+    return std::async(std::launch::async, [] { FcInit(); });
+#else
+    std::promise<void> nothingToRead;
+    nothingToRead.set_value();
+    return nothingToRead.get_future();
+#endif
+}
+
 QStringList InstalledFrom(const QStringList &families)
 {
     const auto first = std::find_if(families.begin(), families.end(), Installed);

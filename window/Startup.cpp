@@ -8,10 +8,6 @@
 #include <QApplication>
 #include <QIcon>
 
-#ifdef PLANNER_FONTCONFIG
-#include <fontconfig/fontconfig.h>
-#endif
-
 void SetUpApplication()
 {
     ui::SetTitle(QStringLiteral("カレンダー"));
@@ -19,17 +15,4 @@ void SetUpApplication()
     QApplication::setWindowIcon(QIcon(ui::ReadPng(QStringLiteral(":/calendar.png"))));
     // Names the .desktop file, whose icon and name Wayland compositors show for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral(PLANNER_APP_ID));
-}
-
-std::future<void> StartReadingFontConfiguration()
-{
-#ifdef PLANNER_FONTCONFIG
-    // fontconfig reads its configuration once per process, for whichever thread asks first; Qt's font
-    // database then finds it read.
-    return std::async(std::launch::async, [] { FcInit(); });
-#else
-    std::promise<void> nothingToRead;
-    nothingToRead.set_value();
-    return nothingToRead.get_future();
-#endif
 }

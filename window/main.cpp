@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "Dialogs.h"
+#include "Fonts.h"
 #include "SingleInstance.h"
 #include "Startup.h"
 #include "TrayIcon.h"
@@ -11,7 +12,7 @@
 
 int main(int argc, char *argv[])
 {
-    std::future<void> fontConfiguration = StartReadingFontConfiguration(); // while Qt connects to the display
+    std::future<void> fontConfiguration = ui::StartReadingFontConfiguration(); // while Qt connects to the display
     QApplication application(argc, argv);
     SetUpApplication();
     try {
