@@ -12,6 +12,18 @@ void TSeenPlans::SawNoFile(const QByteArray &name)
     hashes_.insert(name, QByteArray());
 }
 
+// A file that could not be read (too large, not the user's to write) is still one the window looked at:
+// a later Save over it asks once its content is other than it was then.
+void TSeenPlans::SawRead(const QByteArray &name, const TPlanRead &read)
+{
+    if (read.missing)
+        SawNoFile(name);
+    else if (read.result != TLoadResult::CannotOpen)
+        SawContent(name, read.hash);
+    else if (const std::optional<QByteArray> now = PlanFileHash(name))
+        SawContent(name, *now);
+}
+
 TExpectedPlan TSeenPlans::Expected(const QByteArray &name) const
 {
     const auto it = hashes_.constFind(name);

@@ -18,6 +18,8 @@ public:
     void SawContent(const QByteArray &name, const QByteArray &hash);
     // There was no file under the name, or it was removed here.
     void SawNoFile(const QByteArray &name);
+    // What a read of the plan (ReadPlan) tells of it.
+    void SawRead(const QByteArray &name, const TPlanRead &read);
 
     // What a save or a delete of the plan may expect to find: nullopt when this window never looked.
     TExpectedPlan Expected(const QByteArray &name) const;

@@ -540,6 +540,13 @@ QByteArray PlanFileName(QDate date)
         + QByteArray::number(date.day()).rightJustified(2, '0') + ".txt";
 }
 
+QDate PlanFileDay(QByteArrayView name)
+{
+    const QByteArrayView stem = name.chopped(std::min<qsizetype>(4, name.size()));
+    const QDate day = QDate::fromString(QString::fromLatin1(stem), QStringLiteral("yyyyMMdd"));
+    return day.isValid() && PlanFileName(day) == name ? day : QDate();
+}
+
 QByteArray InputFileName(QByteArrayView yearText, QByteArrayView monthText, QByteArrayView dayText)
 {
     QByteArray name;

@@ -44,6 +44,9 @@ using TExpectedPlan = std::optional<QByteArray>;
 // Year without leading zeros, two-digit month and day, ".txt": 4 April 2003 gives 20030404.txt.
 QByteArray PlanFileName(QDate date);
 
+// The day a plan file's name stands for; invalid for a name no day gives (the inputs may give any).
+QDate PlanFileDay(QByteArrayView name);
+
 // The three input texts joined as they are, then ".txt"; nothing is trimmed, padded or checked.
 QByteArray InputFileName(QByteArrayView yearText, QByteArrayView monthText, QByteArrayView dayText);
 

@@ -3,6 +3,7 @@
 #include "MonthCalendar.h"
 
 #include "DayText.h"
+#include "Holidays.h"
 #include "Theme.h"
 
 #include <QAccessible>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTableView>
+#include <QTextCharFormat>
 
 namespace {
 
@@ -236,6 +238,38 @@ TMonthCalendar::TMonthCalendar(QWidget *parent) : QCalendarWidget(parent)
     Q_UNUSED(factoryInstalled);
     view_ = findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
     connect(this, &QCalendarWidget::currentPageChanged, this, &TMonthCalendar::RefreshMarks);
+    connect(this, &QCalendarWidget::currentPageChanged, this, &TMonthCalendar::MarkHolidays);
+}
+
+void TMonthCalendar::SetWeekendColours(const QColor &holiday, const QColor &saturday)
+{
+    holidayColour_ = holiday;
+    for (const auto &[day, colour] : {std::pair{Qt::Sunday, holiday}, std::pair{Qt::Saturday, saturday}}) {
+        QTextCharFormat format = weekdayTextFormat(day);
+        format.setForeground(colour);
+        setWeekdayTextFormat(day, format);
+    }
+    MarkHolidays();
+}
+
+// The holidays of whatever page the calendar shows, with the days of the months before and after it that
+// share its weeks: their numbers in the holiday colour, their names as tooltips.
+void TMonthCalendar::MarkHolidays()
+{
+    if (!holidayColour_.isValid())
+        return;
+    setDateTextFormat(QDate(), QTextCharFormat()); // forgets the page shown before
+    const QDate first(yearShown(), monthShown(), 1);
+    const QDate last = first.addMonths(1).addDays(14);
+    for (QDate day = first.addDays(-14); day <= last; day = day.addDays(1)) {
+        const QString name = holidays::HolidayName(day);
+        if (name.isEmpty())
+            continue;
+        QTextCharFormat format;
+        format.setForeground(holidayColour_);
+        format.setToolTip(name);
+        setDateTextFormat(day, format);
+    }
 }
 
 void TMonthCalendar::SetPlanQuestion(std::function<bool(QDate)> hasPlan)

@@ -43,6 +43,10 @@ public:
     // What a screen reader says of a day: its date, weekday, holiday and whether it has a plan.
     QString SpokenDay(QDate day) const;
 
+    // Sundays' and holidays' numbers in the one colour, Saturdays' in the other, each holiday's name as its
+    // tooltip, on whatever page is shown: the weekend colours of Japanese calendars, readable under the theme.
+    void SetWeekendColours(const QColor &holiday, const QColor &saturday);
+
     // The colours the marks and today's frame are drawn in; on the selected day both take the last one.
     QColor MarkColour() const;
     QColor TodayColour() const;
@@ -59,7 +63,10 @@ protected:
     void paintCell(QPainter *painter, const QRect &rect, QDate date) const override;
 
 private:
+    void MarkHolidays();
+
     QTableView *view_;
+    QColor holidayColour_;
     std::function<bool(QDate)> hasPlan_;
     QDate today_;
     QDate marksFrom_;   // the page's first day when the marks were asked
