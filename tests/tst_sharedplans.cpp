@@ -3,6 +3,7 @@
 // The window with a plans folder that other programs change too: a sync tool, an editor, another planner.
 
 #include "FormFixture.h"
+#include "PlanFiles.h"
 #include "PlanFolder.h"
 
 #include <QDateTime>

@@ -8,6 +8,10 @@
 #include <QApplication>
 #include <QIcon>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 void SetUpApplication()
 {
     ui::SetTitle(QStringLiteral("カレンダー"));
@@ -15,4 +19,11 @@ void SetUpApplication()
     QApplication::setWindowIcon(QIcon(ui::ReadPng(QStringLiteral(":/calendar.png"))));
     // Names the .desktop file, whose icon and name Wayland compositors show for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral(PLANNER_APP_ID));
+}
+
+void GiveBackStartMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

@@ -2,30 +2,34 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #pragma once
 
+// The planner's window. The form keeps its controls, its handlers and the one way into a day, and wires the
+// rooms that do the work:
+//   TPlanFolder (folder/)        which days have a plan, what today is; follows the folder and the date
+//   TPlanCommands (window/)      View, Save and Delete on the plan files, a day's plan into the editor
+//   TDateInputs (window/)        the year, month and day inputs, as the commands read them
+//   TFormLook (window/)          the controls' fonts and sizes, the colours from the desktop's theme
+//   TFormActions (window/)       the window-wide keys and the context menus' commands
+//   TWeekStrip, TMonthCalendar (ui/)  the strip and the calendar, their days, holidays and marks
+//   TTrayIcon, TSearchWindow (ui/)    today at a glance in the notification area; 予定の検索
+
 #include "ui_Unit1.h"
 
-#include "PlanFiles.h"
-#include "SeenPlans.h"
-
 #include <QByteArray>
-#include <QColor>
 #include <QDate>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class TDateInputs;
+class TFormActions;
+class TFormLook;
+class TPlanCommands;
 class TPlanFolder;
 class TSearchWindow;
 class TTrayIcon;
-struct TChangedElsewhere;
-namespace ui {
-class TComposeWatch;
-}
 
-// The planner's window: the controls of Unit1.ui (public, under their designer names), the week strip,
-// and one handler per command.
-//
 // The form's own names (TForm1, Unit1, the controls such as Button5, RichEdit1 and SGToDo, the handlers
 // such as ButtonViewClick and OnRefreshClicked, StartDate and FileName) are deliberate and fixed, as are the
 // storage names the handlers call (PlanFileName, LoadPlanLines ...): leave them as they are, even where
@@ -57,8 +61,7 @@ public:
     // and the calendar then shows the day selected.
     void OpenDay(QDate date);
     // The keys that move through the days open the day step days from the calendar's selected day, the
-    // nearest day with a plan in the direction of step, or today. Nothing happens while an input method
-    // composes text.
+    // nearest day with a plan in the direction of step, or today.
     void OpenDayBy(int step);
     void OpenPlanDayBy(int step);
     void OpenToday();
@@ -84,49 +87,25 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void SetUpLook();
-    void FollowTheme();
     void SetUpTrayIcon();
-    // What the first frame does not need, done once right after it.
-    void AfterFirstFrame();
-    void BuildStrip();
-    void LabelStripDays();
-    void LabelStripDay(int column, QDate day);
-    void MarkCalendarHolidays();
-    void SetUpCalendar();
+    void SetUpStripAndCalendar();
     void FollowTheFolder();
     void ConnectHandlers();
-    bool ReachesFolder(const char *message);
-    void SetUpSearch();
-    void SetUpDayKeys();
+    void ConnectActions();
+    // What the first frame does not need, done once right after it.
+    void AfterFirstFrame();
 
-    void ShowTodayAndMarks();
-    void ShowViewedDayOnCalendar();
-
-    void ShowStripDays();
-    void ShowStripMarks();
     void MoveStrip(QDate today);
     void ShowMarks(const QList<QDate> &days);
+    void ShowToday();
+    void ShowViewedDayOnCalendar();
 
-    TLoadResult ShowPlan(const QByteArray &name);
-    void RememberRead(const QByteArray &name, const TPlanRead &read);
-    void ShowConflictCopies(const QByteArray &name);
-    void RefreshStripMark(const QByteArray &name);
-
-    bool KeepsChangeMadeElsewhere(const QByteArray &name, const TChangedElsewhere &question,
-                                  const QList<QByteArray> *ownLines);
-    void KeepInCopy(const QByteArray &name, const QList<QByteArray> &ownLines, const QString &why);
-
-    bool lookReady_ = false;    // the controls exist and have their fonts: the theme can be followed
     bool firstPainted_ = false; // the first paint has come, and AfterFirstFrame is on its way
-    QColor holidayColour_;      // Sundays' and holidays' numbers and labels, readable under the theme
-
-    // Every plan file this window read, wrote or found missing: a Save or Delete there checks that nobody
-    // changed it since.
-    TSeenPlans seen_;
 
     // Another program (a sync tool, an editor) may change the plans at any time, and the date moves on.
-    TPlanFolder *folder_ = nullptr;
-
-    ui::TComposeWatch *composeWatch_ = nullptr;
+    TPlanFolder *folder_;
+    std::unique_ptr<TFormLook> look_;
+    std::unique_ptr<TDateInputs> inputs_;
+    TPlanCommands *commands_ = nullptr;
+    TFormActions *actions_ = nullptr;
 };
