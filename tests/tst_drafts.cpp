@@ -1,0 +1,394 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
+// What the user typed and has not saved: kept per plans folder and day in a folder of the user's own, read
+// back as it was typed, and written at a pace that is neither one write per key nor far behind the keys.
+
+#include "DraftStore.h"
+#include "DraftWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include "ChildProcess.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QDate Apr4(2003, 4, 4);
+const QDate Apr5(2003, 4, 5);
+const QDate Apr7(2003, 4, 7);
+
+// A plans folder and a drafts base, both fresh; the base's own folder "drafts" is left for the store to
+// make, as it is on a first start.
+struct TRoom {
+    QTemporaryDir plans;
+    QTemporaryDir home;
+    QString base = home.path() + QStringLiteral("/drafts");
+    TDraftStore store{plans.path(), base};
+
+    QString DraftPath(const QString &name) const { return store.Folder() + u'/' + name; }
+    QStringList PlansFolderEntries() const
+    {
+        return QDir(plans.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+};
+
+QByteArray Read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void Write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
+             qPrintable(path));
+}
+
+#ifdef Q_OS_UNIX
+uint ModeOf(const QString &path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return status.st_mode & 07777;
+}
+#endif
+
+} // namespace
+
+class TestDrafts : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A draft reads back exactly as it was typed, from the file named after its day, and is gone once removed.
+    void roundTrip_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("Japanese") << Apr4 << u"09:00 会議\n午後 歯医者"_qs << "20030404.txt";
+        QTest::newRow("text Shift_JIS lacks") << Apr4 << u"🍣 𠮷野家 ĳ"_qs << "20030404.txt";
+        QTest::newRow("empty: the user cleared the plan") << Apr4 << QString() << "20030404.txt";
+        QTest::newRow("line ends as typed") << Apr4 << u"a\r\nb\rc\n"_qs << "20030404.txt";
+        QTest::newRow("NUL") << Apr4 << QString::fromUtf16(u"a\0b", 3) << "20030404.txt";
+        QTest::newRow("long") << Apr4 << QString(300000, u'字') << "20030404.txt";
+        QTest::newRow("year before 1000") << QDate(999, 12, 31) << u"x"_qs << "09991231.txt";
+        QTest::newRow("last nameable day") << QDate(9999, 12, 31) << u"x"_qs << "99991231.txt";
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, text);
+        QFETCH(QString, fileName);
+        TRoom room;
+        QVERIFY(!room.store.Load(day));
+        QVERIFY(room.store.Store(day, u"the draft before"_qs));
+        QVERIFY2(room.store.Store(day, text), qPrintable(room.store.ErrorString()));
+        QCOMPARE(room.store.Load(day), std::optional<QString>(text));
+        QCOMPARE(Read(room.DraftPath(fileName)), text.toUtf8());
+        QCOMPARE(room.store.Days(), QList<QDate>{day});
+        QVERIFY(room.store.HasDraft(day));
+        // A later run finds it by listing the folder.
+        TDraftStore later(room.plans.path(), room.base);
+        QCOMPARE(later.Days(), QList<QDate>{day});
+        QCOMPARE(later.Load(day), std::optional<QString>(text));
+
+        QVERIFY(later.Remove(day));
+        QVERIFY(!later.Load(day));
+        QVERIFY(!later.HasDraft(day));
+        QVERIFY(!QFile::exists(room.DraftPath(fileName)));
+        QVERIFY2(later.Remove(day), "removing what is not there is no failure");
+        QCOMPARE(room.PlansFolderEntries(), QStringList());
+    }
+
+    // Days no file name can stand for are refused, never written under some other name.
+    void dayWithoutAName()
+    {
+        TRoom room;
+        for (const QDate day : {QDate(), QDate(10000, 1, 1), QDate(-5, 1, 1)}) {
+            QVERIFY(!room.store.Store(day, u"x"_qs));
+            QVERIFY(!room.store.Load(day));
+        }
+        QCOMPARE(room.store.Days(), QList<QDate>());
+    }
+
+    // Each plans folder has drafts of its own, found again at its path by any spelling of it, and also when
+    // the folder was removed and made again there.
+    void plansFoldersKeptApart()
+    {
+        QTemporaryDir home, plansA, plansB;
+        TDraftStore a(plansA.path(), home.path());
+        TDraftStore b(plansB.path(), home.path());
+        QVERIFY(a.Store(Apr4, u"A's"_qs));
+        QVERIFY(b.Store(Apr4, u"B's"_qs));
+        QVERIFY(a.Folder() != b.Folder());
+        QCOMPARE(a.Load(Apr4), std::optional<QString>(u"A's"_qs));
+        QCOMPARE(b.Load(Apr4), std::optional<QString>(u"B's"_qs));
+        QCOMPARE(Read(a.Folder() + u"/plans-folder.txt"_qs), (QDir::cleanPath(plansA.path()) + u'\n').toUtf8());
+        QCOMPARE(Read(b.Folder() + u"/plans-folder.txt"_qs), (QDir::cleanPath(plansB.path()) + u'\n').toUtf8());
+
+        QVERIFY(b.Remove(Apr4));
+        QCOMPARE(a.Load(Apr4), std::optional<QString>(u"A's"_qs));
+
+        TDraftStore spelledOtherwise(plansA.path() + u"/./"_qs, home.path());
+        QCOMPARE(spelledOtherwise.Load(Apr4), std::optional<QString>(u"A's"_qs));
+        QVERIFY(QDir(plansA.path()).removeRecursively());
+        QVERIFY(QDir().mkdir(plansA.path()));
+        TDraftStore madeAgain(plansA.path(), home.path());
+        QCOMPARE(madeAgain.Load(Apr4), std::optional<QString>(u"A's"_qs));
+
+        for (const QTemporaryDir *plans : {&plansA, &plansB})
+            QCOMPARE(QDir(plans->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), {});
+    }
+
+    // The listing is read once; after that the answers follow the store's own writes and what reading finds.
+    void daysFollowTheFolder()
+    {
+        TRoom room;
+        TDraftStore earlier(room.plans.path(), room.base);
+        QVERIFY(earlier.Store(Apr4, u"a"_qs));
+        QVERIFY(earlier.Store(Apr5, u"b"_qs));
+        // What is no draft: a temporary file a crash left in the middle of a write, a day no calendar has,
+        // anything else.
+        Write(room.DraftPath(u"20030406.txt.Ab12Cd"_qs), "half");
+        Write(room.DraftPath(u"20031332.txt"_qs), "x");
+        Write(room.DraftPath(u"２００３0408.txt"_qs), "x");
+        Write(room.DraftPath(u"notes.txt"_qs), "x");
+        QVERIFY(QDir().mkdir(room.DraftPath(u"20030409.txt"_qs)));
+        QCOMPARE(room.store.Days(), (QList<QDate>{Apr4, Apr5}));
+
+        // Removed by something else: reading the day finds it gone.
+        QVERIFY(QFile::remove(room.DraftPath(u"20030405.txt"_qs)));
+        QVERIFY(!room.store.Load(Apr5));
+        QVERIFY(!room.store.HasDraft(Apr5));
+        // Added by something else: seen once the folder is listed again.
+        QVERIFY(earlier.Store(Apr7, u"c"_qs));
+        room.store.Rescan();
+        QCOMPARE(room.store.Days(), (QList<QDate>{Apr4, Apr7}));
+
+        // The whole folder removed: no drafts, and the next one makes it again.
+        QVERIFY(QDir(room.store.Folder()).removeRecursively());
+        room.store.Rescan();
+        QCOMPARE(room.store.Days(), QList<QDate>());
+        QVERIFY(room.store.Store(Apr5, u"again"_qs));
+        QCOMPARE(room.store.Days(), QList<QDate>{Apr5});
+        QVERIFY(QFile::exists(room.DraftPath(u"plans-folder.txt"_qs)));
+        QCOMPARE(room.PlansFolderEntries(), QStringList());
+    }
+
+    // A base that cannot be made is a failure to report, never a crash; nothing is found there either.
+    void unusableBase_data()
+    {
+        QTest::addColumn<QString>("blocked");
+        QTest::newRow("the base's parent is a file") << "home/parent";
+        QTest::newRow("the base is a file") << "base";
+        QTest::newRow("the plans folder's folder is a file") << "folder";
+    }
+
+    void unusableBase()
+    {
+        QFETCH(QString, blocked);
+        QTemporaryDir plans, home;
+        const QString base =
+            blocked == "home/parent" ? home.path() + u"/parent/drafts"_qs : home.path() + u"/drafts"_qs;
+        TDraftStore store(plans.path(), base);
+        if (blocked == "folder")
+            QVERIFY(QDir().mkdir(base));
+        Write(blocked == "home/parent" ? home.path() + u"/parent"_qs : blocked == "base" ? base : store.Folder(), "x");
+
+        QVERIFY(!store.Store(Apr4, u"typed"_qs));
+        QVERIFY(!store.ErrorString().isEmpty());
+        QVERIFY(!store.Load(Apr4));
+        QCOMPARE(store.Days(), QList<QDate>());
+        QVERIFY(!store.HasDraft(Apr4));
+        QVERIFY(store.Remove(Apr4));
+    }
+
+#ifdef Q_OS_UNIX
+    // Drafts are the user's alone whatever the umask and whatever stood there before. Root ignores these
+    // bits, so they are checked as bits.
+    void modes_data()
+    {
+        QTest::addColumn<uint>("foundFolders");
+        QTest::addColumn<uint>("foundDraft");
+        QTest::newRow("first draft") << 0u << 0u;
+        QTest::newRow("folders open to all found") << 0777u << 0u;
+        QTest::newRow("draft readable by all found") << 0700u << 0666u;
+    }
+
+    void modes()
+    {
+        QFETCH(uint, foundFolders);
+        QFETCH(uint, foundDraft);
+        // No umask to narrow what the store asks for.
+        const mode_t umaskBefore = ::umask(0);
+        const auto restore = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+        TRoom room;
+        if (foundFolders != 0) {
+            QVERIFY(::mkdir(QFile::encodeName(room.base).constData(), foundFolders) == 0);
+            QVERIFY(::mkdir(QFile::encodeName(room.store.Folder()).constData(), foundFolders) == 0);
+        }
+        if (foundDraft != 0) {
+            Write(room.DraftPath(u"20030404.txt"_qs), "old");
+            QVERIFY(::chmod(QFile::encodeName(room.DraftPath(u"20030404.txt"_qs)).constData(), foundDraft) == 0);
+        }
+
+        QVERIFY(room.store.Store(Apr4, u"typed"_qs));
+        QCOMPARE(ModeOf(room.base), 0700u);
+        QCOMPARE(ModeOf(room.store.Folder()), 0700u);
+        QCOMPARE(ModeOf(room.DraftPath(u"20030404.txt"_qs)), 0600u);
+        QCOMPARE(ModeOf(room.DraftPath(u"plans-folder.txt"_qs)), 0600u);
+        QVERIFY(room.store.Store(Apr4, u"replaced"_qs));
+        QCOMPARE(ModeOf(room.DraftPath(u"20030404.txt"_qs)), 0600u);
+    }
+
+    // A write that fails part way (here at a file size limit, as a full disk would) leaves the draft before
+    // whole and no stray file beside it.
+    void failedWriteKeepsDraftBefore()
+    {
+        TRoom room;
+        QVERIFY(room.store.Store(Apr4, u"the draft before"_qs));
+        const QString plans = room.plans.path();
+        const QString base = room.base;
+        const int code = InChild("write under a file size limit", [plans, base] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{100, 100};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            TDraftStore store(plans, base);
+            return store.Store(Apr4, QString(1000, u'n')) ? 1 : 0;
+        });
+        QCOMPARE(code, 0);
+        QCOMPARE(room.store.Load(Apr4), std::optional<QString>(u"the draft before"_qs));
+        QCOMPARE(QDir(room.store.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"20030404.txt", "plans-folder.txt"}));
+    }
+#endif
+
+    // The writer's pace, as steps: "change DAY TEXT" (a day of April 2003), "wait MS", "flush", "forget DAY",
+    // "expect WRITES" (the writes so far). After the steps the pending change, if any, is left to the timer.
+    // The pace here is 1 s and at most 2.5 s; every wait between changes stays well below the second, so
+    // that a busy machine cannot make the timer fire early.
+    void writerPace_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<QStringList>("drafts");
+        // clang-format off
+        QTest::newRow("nothing changed") << QStringList{"flush"} << 0 << QStringList{};
+        QTest::newRow("changes in a row are one write")
+            << QStringList{"change 4 a", "change 4 ab", "change 4 abc", "expect 0"} << 1 << QStringList{"4 abc"};
+        QTest::newRow("each change restarts the pause")
+            << QStringList{"change 4 a", "wait 400", "change 4 ab", "wait 400", "change 4 abc", "wait 400", "expect 0"}
+            << 1 << QStringList{"4 abc"};
+        QTest::newRow("steady changes are written at the longest wait")
+            << QStringList{"change 4 1", "wait 300", "change 4 2", "wait 300", "change 4 3", "wait 300", "change 4 4",
+                           "wait 300", "change 4 5", "wait 300", "change 4 6", "wait 300", "change 4 7", "wait 300",
+                           "change 4 8", "wait 300", "change 4 9", "wait 300", "change 4 10", "expect 1"}
+            << 2 << QStringList{"4 10"};
+        QTest::newRow("flush writes at once") << QStringList{"change 4 a", "flush", "expect 1", "flush"} << 1
+                                              << QStringList{"4 a"};
+        QTest::newRow("another day writes the first at once")
+            << QStringList{"change 4 a", "change 5 b", "expect 1"} << 2 << QStringList{"4 a", "5 b"};
+        QTest::newRow("forgotten: the draft just ended") << QStringList{"change 4 a", "forget 4", "flush"} << 0
+                                                         << QStringList{};
+        QTest::newRow("another day forgotten") << QStringList{"change 4 a", "forget 5"} << 1 << QStringList{"4 a"};
+        // clang-format on
+    }
+
+    void writerPace()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, writes);
+        QFETCH(QStringList, drafts);
+        TRoom room;
+        TDraftWriter writer(room.store);
+        writer.SetPace(1000ms, 2500ms);
+        QSignalSpy stored(&writer, &TDraftWriter::Stored);
+        for (const QString &step : steps) {
+            const QStringList words = step.split(u' ');
+            const int number = words.value(1).toInt();
+            if (words[0] == "change")
+                writer.Changed(QDate(2003, 4, number), words.mid(2).join(u' '));
+            else if (words[0] == "wait")
+                QTest::qWait(number);
+            else if (words[0] == "flush")
+                QVERIFY(writer.Flush());
+            else if (words[0] == "forget")
+                writer.Forget(QDate(2003, 4, number));
+            else if (words[0] == "expect")
+                QVERIFY2(writer.WriteCount() == number,
+                         qPrintable(step + u", but "_qs + QString::number(writer.WriteCount())));
+            else
+                QFAIL(qPrintable("unknown step " + step));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!writer.Pending(), 5000);
+        QCOMPARE(writer.WriteCount(), writes);
+        QCOMPARE(stored.size(), writes);
+        QStringList found;
+        for (const QDate day : room.store.Days())
+            found.append(QString::number(day.day()) + u' ' + room.store.Load(day).value_or(u"<unreadable>"_qs));
+        QCOMPARE(found, drafts);
+    }
+
+    // The text is asked for when it is written, once, and is what the editor holds then.
+    void writerAsksForTheTextWhenWriting()
+    {
+        TRoom room;
+        TDraftWriter writer(room.store);
+        QString editor = u"a"_qs;
+        int asked = 0;
+        for (const QString &typed : {u"ab"_qs, u"abc"_qs}) {
+            editor = typed;
+            writer.Changed(Apr4, [&] {
+                ++asked;
+                return editor;
+            });
+        }
+        editor = u"abcd"_qs;
+        QCOMPARE(asked, 0);
+        QVERIFY(writer.Flush());
+        QCOMPARE(asked, 1);
+        QCOMPARE(room.store.Load(Apr4), std::optional<QString>(u"abcd"_qs));
+    }
+
+    // A write that fails keeps the change pending, so that the next change or flush tries again.
+    void writerKeepsAFailedChange()
+    {
+        QTemporaryDir plans, home;
+        const QString base = home.path() + u"/drafts"_qs;
+        Write(base, "in the way");
+        TDraftStore store(plans.path(), base);
+        TDraftWriter writer(store);
+        QSignalSpy failed(&writer, &TDraftWriter::StoreFailed);
+        QSignalSpy stored(&writer, &TDraftWriter::Stored);
+        writer.Changed(Apr4, u"typed"_qs);
+        QVERIFY(!writer.Flush());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed[0][0].toDate(), Apr4);
+        QCOMPARE(writer.Pending(), std::optional<QDate>(Apr4));
+
+        QVERIFY(QFile::remove(base));
+        QVERIFY(writer.Flush());
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(!writer.Pending());
+        QCOMPARE(writer.WriteCount(), 2);
+        QCOMPARE(store.Load(Apr4), std::optional<QString>(u"typed"_qs));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDrafts)
+#include "tst_drafts.moc"
