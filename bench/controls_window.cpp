@@ -2,17 +2,17 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 // The floor that says what the planner's own work costs: the form's window with the same controls (the
 // generated ui_Unit1.h, our own calendar and string grid among them), the same application set-up and the
-// same fonts as the planner asks for them, and nothing behind them: no plans folder, no files, no session
-// bus, no tray icon, no strip days, marks or holidays. japanese_window.cpp is the floor of any Japanese
-// window beneath it.
+// form's look (its fonts, sizes and theme colours), and nothing behind them: no plans folder, no files, no
+// session bus, no tray icon, no strip days, marks or holidays. japanese_window.cpp is the floor of any
+// Japanese window beneath it.
 
 #include "Fonts.h"
+#include "FormLook.h"
 #include "Startup.h"
 #include "ui_Unit1.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QHeaderView>
 #include <QWidget>
 
 #ifdef __GLIBC__
@@ -65,22 +65,11 @@ int main(int argc, char *argv[])
     fontConfiguration.wait();
 
     TControlsWindow window;
-    // The form's fonts, as window/Unit1.cpp sets them: the window's before the controls, so that each measures
-    // its text once, then the labels', the year input's and the strip's header's.
-    window.setFont(ui::JapaneseFont({QStringLiteral("ＭＳ Ｐゴシック")}, 12));
+    // As the form does: its font before its controls, so that each measures its text once.
+    window.setFont(TFormLook::FormFont());
     Ui::TForm1 form;
     form.setupUi(&window);
-    window.setWindowTitle(QStringLiteral("カレンダー"));
-    const QFont labelFont = ui::JapaneseFont({QStringLiteral("ＭＳ ゴシック")}, 13);
-    for (QLabel *label : {form.Label1, form.Label2, form.Label3})
-        label->setFont(labelFont);
-    QFont yearFont = window.font();
-    yearFont.setPixelSize(11);
-    form.EditYear->setFont(yearFont);
-    QHeaderView *header = form.SGToDo->horizontalHeader();
-    QFont headerFont = header->font();
-    headerFont.setPixelSize(11);
-    header->setFont(headerFont);
+    const TFormLook look(&window, form);
 
     window.show();
     return QApplication::exec();
