@@ -5,6 +5,7 @@
 
 #include "DraftStore.h"
 #include "DraftWriter.h"
+#include "SessionEnd.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include "ChildProcess.h"
@@ -64,6 +66,19 @@ uint ModeOf(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return 0;
     return status.st_mode & 07777;
+}
+
+// The program as a session's last moments see it: a change typed just now and pending, then SIGTERM.
+int SessionEndChild(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    TDraftStore store(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
+    TDraftWriter writer(store);
+    TSessionEnd end;
+    QObject::connect(&end, &TSessionEnd::Ending, &writer, &TDraftWriter::Flush);
+    writer.Changed(Apr4, u"typed just now"_qs);
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    return QCoreApplication::exec();
 }
 #endif
 
@@ -276,6 +291,55 @@ private slots:
         QCOMPARE(QDir(room.store.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{"20030404.txt", "plans-folder.txt"}));
     }
+
+    // Each signal that ends a session becomes Ending(), where the pending change is written, and then the
+    // end; the catcher gone, the signals are as they were.
+    void sessionEndWritesThePendingChange_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+
+    void sessionEndWritesThePendingChange()
+    {
+        QFETCH(int, signal);
+        TRoom room;
+        TDraftWriter writer(room.store);
+        struct sigaction outside {};
+        QVERIFY(::sigaction(signal, nullptr, &outside) == 0);
+        int ended = 0;
+        {
+            TSessionEnd end([&ended](int by) { ended = by; });
+            QVERIFY(end.Catching());
+            connect(&end, &TSessionEnd::Ending, &writer, &TDraftWriter::Flush);
+            writer.Changed(Apr4, u"typed just now"_qs);
+            QVERIFY(::raise(signal) == 0);
+            QTRY_COMPARE_WITH_TIMEOUT(ended, signal, 5000);
+            QCOMPARE(room.store.Load(Apr4), std::optional<QString>(u"typed just now"_qs));
+        }
+        struct sigaction after {};
+        QVERIFY(::sigaction(signal, nullptr, &after) == 0);
+        QVERIFY(after.sa_handler == outside.sa_handler);
+    }
+
+    // Without a test's end, the process ends by the signal it got, once the draft is written: whoever sent
+    // it sees it so.
+    void sessionEndEndsByTheSignal()
+    {
+        TRoom room;
+        const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+        const QByteArray plans = QFile::encodeName(room.plans.path());
+        const QByteArray base = QFile::encodeName(room.base);
+        const int code = InChild("session's end", [&] {
+            ::execl(program.constData(), program.constData(), "--session-end-child", plans.constData(),
+                    base.constData(), static_cast<char *>(nullptr));
+            return 127;
+        });
+        QCOMPARE(code, 128 + SIGTERM);
+        QCOMPARE(room.store.Load(Apr4), std::optional<QString>(u"typed just now"_qs));
+    }
 #endif
 
     // The writer's pace, as steps: "change DAY TEXT" (a day of April 2003), "wait MS", "flush", "forget DAY",
@@ -390,5 +454,15 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDrafts)
+int main(int argc, char *argv[])
+{
+#ifdef Q_OS_UNIX
+    if (argc == 4 && qstrcmp(argv[1], "--session-end-child") == 0)
+        return SessionEndChild(argc, argv);
+#endif
+    QCoreApplication application(argc, argv);
+    TestDrafts test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_drafts.moc"
