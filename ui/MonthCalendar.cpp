@@ -21,6 +21,8 @@ constexpr int DaysOfPage = 42;
 // A mark that stands apart from the holiday red, the Saturday blue and the highlight, before the theme's
 // background has a say.
 const QColor MarkGreen(0x1a, 0x7f, 0x37);
+// Unsaved text: the amber of a warning, apart from the mark's green and the holiday red.
+const QColor DraftAmber(0xc0, 0x6a, 0x00);
 
 TMonthCalendar *CalendarOf(const QTableView *view)
 {
@@ -278,6 +280,12 @@ void TMonthCalendar::SetPlanQuestion(std::function<bool(QDate)> hasPlan)
     RefreshMarks();
 }
 
+void TMonthCalendar::SetDraftQuestion(std::function<bool(QDate)> hasDraft)
+{
+    hasDraft_ = std::move(hasDraft);
+    RefreshMarks();
+}
+
 void TMonthCalendar::SetToday(QDate today)
 {
     if (today == today_)
@@ -315,14 +323,19 @@ void TMonthCalendar::RefreshMarks()
     if (from != marksFrom_)
         emit PageDays(from, from.addDays(DaysOfPage - 1));
     QList<bool> marks(DaysOfPage, false);
-    for (int k = 0; k < DaysOfPage; ++k)
+    QList<bool> drafts(DaysOfPage, false);
+    for (int k = 0; k < DaysOfPage; ++k) {
         marks[k] = hasPlan_(from.addDays(k));
-    if (from == marksFrom_ && marks == marks_)
+        drafts[k] = hasDraft_ && hasDraft_(from.addDays(k));
+    }
+    if (from == marksFrom_ && marks == marks_ && drafts == drafts_)
         return;
     const bool samePage = from == marksFrom_;
-    const QList<bool> before = marks_;
+    const QList<bool> marksBefore = marks_;
+    const QList<bool> draftsBefore = drafts_;
     marksFrom_ = from;
     marks_ = marks;
+    drafts_ = drafts;
     if (view_)
         view_->viewport()->update();
     // A screen reader that shows a day keeps its name until told that it changed.
@@ -335,7 +348,7 @@ void TMonthCalendar::RefreshMarks()
     const int firstRow = horizontalHeaderFormat() == NoHorizontalHeader ? 0 : 1;
     const int firstColumn = verticalHeaderFormat() == NoVerticalHeader ? 0 : 1;
     for (int k = 0; k < DaysOfPage; ++k) {
-        if (before.value(k) == marks_[k])
+        if (marksBefore.value(k) == marks_[k] && draftsBefore.value(k) == drafts_[k])
             continue;
         if (QAccessibleInterface *cell = cells->cellAt(firstRow + k / 7, firstColumn + k % 7)) {
             QAccessibleEvent event(cell, QAccessible::NameChanged);
@@ -350,9 +363,20 @@ bool TMonthCalendar::HasMark(QDate day) const
     return k >= 0 && k < marks_.size() && marks_[k];
 }
 
+bool TMonthCalendar::HasDraftMark(QDate day) const
+{
+    const qint64 k = marksFrom_.isValid() ? marksFrom_.daysTo(day) : -1;
+    return k >= 0 && k < drafts_.size() && drafts_[k];
+}
+
 QString TMonthCalendar::SpokenDay(QDate day) const
 {
-    return HasMark(day) ? ui::LongDayText(day) + QStringLiteral(" 予定あり") : ui::LongDayText(day);
+    QString spoken = ui::LongDayText(day);
+    if (HasMark(day))
+        spoken += QStringLiteral(" 予定あり");
+    if (HasDraftMark(day))
+        spoken += QStringLiteral(" 下書きあり");
+    return spoken;
 }
 
 QColor TMonthCalendar::MarkColour() const
@@ -366,32 +390,58 @@ QColor TMonthCalendar::TodayColour() const
     return ui::Readable(palette().color(QPalette::Text), {palette().color(QPalette::Base)});
 }
 
+QColor TMonthCalendar::DraftColour() const
+{
+    return ui::Readable(DraftAmber, {palette().color(QPalette::Base)});
+}
+
 QColor TMonthCalendar::SelectedMarkColour() const
 {
     return ui::Readable(palette().color(QPalette::HighlightedText), {palette().color(QPalette::Highlight)});
 }
 
-// A bar along the bottom of a day with a plan, and a frame around today: neither is a text colour or a
-// font, which Sundays, holidays and the days of other months already use.
+// A bar along the bottom of a day with a plan, a corner folded down on a day with a draft, and a frame around
+// today: none of them is a text colour or a font, which Sundays, holidays and the days of other months
+// already use. On the selected day the bar and the corner keep their colours on a patch of the base colour,
+// so that the selection never hides what a day holds.
 void TMonthCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) const
 {
     QCalendarWidget::paintCell(painter, rect, date);
     const bool marked = HasMark(date);
+    const bool draft = HasDraftMark(date);
     const bool today = date == today_;
-    if (!marked && !today)
+    if (!marked && !draft && !today)
         return;
     const bool selected = date == selectedDate();
+    const QColor base = palette().color(QPalette::Base);
     painter->save();
     if (marked) {
         const int width = std::max(4, rect.width() * 3 / 5);
         const int height = std::max(2, rect.height() / 8);
-        painter->fillRect(QRect(rect.center().x() - width / 2 + 1, rect.bottom() - height, width, height),
-                          selected ? SelectedMarkColour() : MarkColour());
+        const QRect bar(rect.center().x() - width / 2 + 1, rect.bottom() - height, width, height);
+        if (selected)
+            painter->fillRect(bar.adjusted(-1, -1, 1, 0), base);
+        painter->fillRect(bar, MarkColour());
+    }
+    if (draft) {
+        const int side = std::max(5, std::min(rect.width(), rect.height()) / 3);
+        const QPoint corner = rect.topRight();
+        const QPolygon fold({corner, corner - QPoint(side, 0), corner + QPoint(0, side)});
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        if (selected) {
+            painter->setPen(QPen(base, 2));
+            painter->setBrush(base);
+            painter->drawPolygon(fold);
+        }
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(DraftColour());
+        painter->drawPolygon(fold);
     }
     if (today) {
         painter->setPen(QPen(selected ? SelectedMarkColour() : TodayColour(), 1));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(rect.adjusted(0, 0, -1, -1));
+        // Inside the selection's fill, where the frame stands out from it, not on its edge.
+        painter->drawRect(selected ? rect.adjusted(1, 1, -2, -2) : rect.adjusted(0, 0, -1, -1));
     }
     painter->restore();
 }

@@ -25,14 +25,17 @@ public:
     // Whether a day has a plan; asked once for each day of the page when the page is shown and at every
     // RefreshMarks, never while painting.
     void SetPlanQuestion(std::function<bool(QDate)> hasPlan);
+    // Whether a day holds text typed and not saved; asked as the plan question is.
+    void SetDraftQuestion(std::function<bool(QDate)> hasDraft);
     // The day framed as today.
     void SetToday(QDate today);
     QDate Today() const { return today_; }
 
     // Asks the plan question again for every day of the page shown; repaints only when a mark changed.
     void RefreshMarks();
-    // Whether the day, one of the page shown, is marked as having a plan.
+    // Whether the day, one of the page shown, is marked as having a plan; as having a draft.
     bool HasMark(QDate day) const;
+    bool HasDraftMark(QDate day) const;
 
     // The first of the 42 days the page shows (the rest of the weeks of the months before and after
     // included), as Qt's calendar lays them out: the month's first day is never in the first column.
@@ -40,7 +43,7 @@ public:
     // The day in a cell of the view's model, or an invalid date for a header cell.
     QDate DayAt(int row, int column) const;
 
-    // What a screen reader says of a day: its date, weekday, holiday and whether it has a plan.
+    // What a screen reader says of a day: its date, weekday, holiday, whether it has a plan and a draft.
     QString SpokenDay(QDate day) const;
 
     // Sundays' and holidays' numbers in the one colour, Saturdays' in the other, each holiday's name as its
@@ -51,6 +54,7 @@ public:
     QColor MarkColour() const;
     QColor TodayColour() const;
     QColor SelectedMarkColour() const;
+    QColor DraftColour() const;
 
     // Qt's own table of days inside the calendar.
     QTableView *DayView() const { return view_; }
@@ -68,7 +72,9 @@ private:
     QTableView *view_;
     QColor holidayColour_;
     std::function<bool(QDate)> hasPlan_;
+    std::function<bool(QDate)> hasDraft_;
     QDate today_;
-    QDate marksFrom_;   // the page's first day when the marks were asked
-    QList<bool> marks_; // one per day of that page
+    QDate marksFrom_;    // the page's first day when the marks were asked
+    QList<bool> marks_;  // one per day of that page
+    QList<bool> drafts_; // likewise
 };

@@ -111,7 +111,20 @@ void TTrayIcon::ShowToday(QDate today)
 {
     if (!today.isValid())
         return;
-    const QString text = TodayToolTip(today);
+    todayText_ = TodayToolTip(today);
+    ShowToolTip();
+}
+
+void TTrayIcon::SetTodayDraft(bool draft)
+{
+    todayDraft_ = draft;
+    if (!todayText_.isEmpty())
+        ShowToolTip();
+}
+
+void TTrayIcon::ShowToolTip()
+{
+    const QString text = todayDraft_ ? todayText_ + QStringLiteral("\n（保存していない下書きがあります）") : todayText_;
     // Each change goes out to the panel over D-Bus: only a real one is sent.
     if (text != Icon().toolTip())
         Icon().setToolTip(text);

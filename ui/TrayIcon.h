@@ -33,6 +33,8 @@ public:
 
     // Reads today's plan from the current directory into the tooltip. Cheap when nothing changed.
     void ShowToday(QDate today);
+    // Whether today holds text typed and not saved, which the tooltip then says.
+    void SetTodayDraft(bool draft);
     QString ToolTip() const;
 
 protected:
@@ -48,4 +50,7 @@ private:
     QSystemTrayIcon &Icon();
     QSystemTrayIcon *icon_ = nullptr;
     bool hide_ = false;
+    QString todayText_; // the tooltip's lines of today and its plan
+    bool todayDraft_ = false;
+    void ShowToolTip();
 };

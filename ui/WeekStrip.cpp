@@ -8,6 +8,8 @@
 namespace {
 
 const QString Mark = QStringLiteral("○");
+// Full-width, as the Japanese fonts have it: no fallback font is loaded for it.
+const QString DraftMark = QStringLiteral("＊");
 
 // Indexed by Qt's day of the week, Monday 1 to Sunday 7.
 const QString DayNames[8] = {{}, "月", "火", "水", "木", "金", "土", "日"};
@@ -22,6 +24,14 @@ QString DayLabel(QDate date)
 TWeekStrip::TWeekStrip(QWidget *parent) : TStringGrid(parent)
 {
     SetSpokenMeaning(Mark, QStringLiteral("予定あり"));
+    SetSpokenMeaning(DraftMark, QStringLiteral("下書きあり"));
+    SetSpokenMeaning(Mark + DraftMark, QStringLiteral("予定あり 下書きあり"));
+}
+
+void TWeekStrip::SetDraftQuestion(std::function<bool(QDate)> hasDraft)
+{
+    hasDraft_ = std::move(hasDraft);
+    RefreshMarks();
 }
 
 void TWeekStrip::SetPlanQuestion(std::function<bool(QDate)> hasPlan)
@@ -48,10 +58,21 @@ void TWeekStrip::RefreshMarks()
     if (!hasPlan_ || !first_.isValid())
         return;
     for (int k = 1; k <= 7; ++k) {
-        const QString mark = hasPlan_(first_.addDays(k - 1)) ? Mark : QString();
+        const QDate day = first_.addDays(k - 1);
+        const QString mark = (hasPlan_(day) ? Mark : QString()) + (hasDraft_ && hasDraft_(day) ? DraftMark : QString());
         if (ui::Cell(this, k, 1) != mark)
             ui::SetCell(this, k, 1, mark);
     }
+}
+
+void TWeekStrip::SelectDay(QDate day)
+{
+    if (const std::optional<int> column = ColumnOf(day)) {
+        setCurrentCell(0, *column);
+        return;
+    }
+    clearSelection();
+    setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
 }
 
 std::optional<int> TWeekStrip::ColumnOf(QDate day) const

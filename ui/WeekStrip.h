@@ -4,7 +4,8 @@
 
 // The week strip: seven days from a first day, each labelled with its weekday and date ("水 12/31"), red for
 // a Sunday or a holiday with the holiday's name as the label's and the mark cell's tooltip and accessible
-// description, and a "○" under each day that has a plan. Column 0 is the grid's header column ("ToDo").
+// description, a "○" under each day that has a plan and a "＊" under each day that holds text typed and not
+// saved (a draft), each also spoken. Column 0 is the grid's header column ("ToDo").
 
 #include "Widgets.h"
 
@@ -22,6 +23,8 @@ public:
 
     // Whether a day has a plan; asked for each day at ShowWeek and RefreshMarks, never while painting.
     void SetPlanQuestion(std::function<bool(QDate)> hasPlan);
+    // Whether a day holds a draft; asked as the plan question is.
+    void SetDraftQuestion(std::function<bool(QDate)> hasDraft);
     // The red of Sundays and holidays, readable under the theme; the labels take it at once.
     void SetHolidayColour(const QColor &colour);
 
@@ -30,6 +33,9 @@ public:
     // Each day's mark from the plan question as it answers now. A cell is set only when its mark changes, so
     // that a check that finds nothing new (a sync tool's temporary file came and went) makes nothing flicker.
     void RefreshMarks();
+
+    // Shows the day as the strip's current one, or none when the strip does not show it.
+    void SelectDay(QDate day);
 
     QDate FirstDay() const { return first_; }
     // The column (1 to 7) that shows the day, if any.
@@ -40,6 +46,7 @@ private:
     void LabelDay(int column, QDate day);
 
     std::function<bool(QDate)> hasPlan_;
+    std::function<bool(QDate)> hasDraft_;
     QColor holidayColour_;
     QDate first_;
 };
