@@ -205,10 +205,27 @@ bool TDraftStore::Remove(QDate day)
     if (file.exists() && !file.remove())
         return Fail(file.fileName() + QStringLiteral(": ") + file.errorString());
     days_.remove(day);
+    // A base left behind is only ever read beside a draft.
+    QFile::remove(BasePathOf(day));
     // Not a failure when the folder cannot be synced: a power cut could then bring the draft back, which
     // loses nothing.
     SyncFolder(folder_);
     return true;
+}
+
+bool TDraftStore::StoreBase(QDate day, const QByteArray &planHash)
+{
+    if (!Nameable(day) || !MakeFolder())
+        return false;
+    return WriteWhole(BasePathOf(day), planHash.toHex(), error_);
+}
+
+std::optional<QByteArray> TDraftStore::Base(QDate day) const
+{
+    QFile file(BasePathOf(day));
+    if (!Nameable(day) || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QByteArray::fromHex(file.readAll().trimmed());
 }
 
 QList<QDate> TDraftStore::Days()
@@ -249,6 +266,11 @@ bool TDraftStore::MakeFolder()
 QString TDraftStore::PathOf(QDate day) const
 {
     return folder_ + u'/' + DraftName(day);
+}
+
+QString TDraftStore::BasePathOf(QDate day) const
+{
+    return PathOf(day).chopped(4) + QStringLiteral(".base");
 }
 
 void TDraftStore::ListOnce()

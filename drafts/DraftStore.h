@@ -39,6 +39,13 @@ public:
     // Ends the day's draft. True when the day has no draft now.
     bool Remove(QDate day);
 
+    // What the day's plan file held when the draft began: the content's hash, or empty for no file. A save of
+    // the draft in a later run then still sees a change made elsewhere meanwhile. Kept beside the draft
+    // (20030404.base) until Remove.
+    bool StoreBase(QDate day, const QByteArray &planHash);
+    // nullopt when none was kept.
+    std::optional<QByteArray> Base(QDate day) const;
+
     // The days that have a draft, in order. The folder is listed once, at the first question; after that the
     // answers follow this store's own writes, so that asking for a month's days reads nothing. Rescan() lists
     // the folder again, for drafts removed or added by anything else.
@@ -53,6 +60,7 @@ public:
 private:
     bool MakeFolder();
     QString PathOf(QDate day) const;
+    QString BasePathOf(QDate day) const;
     void ListOnce();
     bool Fail(const QString &why);
 

@@ -41,7 +41,9 @@ bool TDraftWriter::Flush()
     pause_->stop();
     const QDate day = *day_;
     ++writes_;
-    if (!store_.Store(day, text_())) {
+    // Nothing typed is nothing to keep: an emptied editor ends the day's draft instead.
+    const QString text = text_();
+    if (!(text.isEmpty() ? store_.Remove(day) : store_.Store(day, text))) {
         // Waits the whole pace again: a disk that refuses would otherwise be asked at every key.
         waiting_.start();
         emit StoreFailed(day, store_.ErrorString());

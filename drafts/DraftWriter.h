@@ -5,7 +5,7 @@
 // The pace of draft writes: not one per key, yet never far behind the keys. A change is stored once the
 // changes pause for the interval (2 s), and while they go on, at the latest the longest wait (5 s) after the
 // first change not yet stored, so that steady typing is kept too. Flush() stores at once, for whatever is
-// about to replace the editor or end the program.
+// about to replace the editor or end the program. An empty text ends the day's draft instead of keeping it.
 //
 // The text is asked for only when it is stored, so that a key costs a timer's restart and no copy of the
 // editor. Everything runs on the thread that owns the writer.

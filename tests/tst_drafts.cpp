@@ -130,6 +130,23 @@ private slots:
         QCOMPARE(room.PlansFolderEntries(), QStringList());
     }
 
+    // What the plan held when its draft began comes back beside the draft, also in a later run, and goes with it.
+    void baseGoesWithTheDraft()
+    {
+        TRoom room;
+        QCOMPARE(room.store.Base(Apr4), std::nullopt);
+        QVERIFY(room.store.Store(Apr4, u"draft"_qs));
+        const QByteArray hash = QByteArray::fromHex("00ff10");
+        for (const QByteArray &base : {hash, QByteArray()}) {
+            QVERIFY(room.store.StoreBase(Apr4, base));
+            QCOMPARE(TDraftStore(room.plans.path(), room.base).Base(Apr4), std::optional<QByteArray>(base));
+        }
+        QCOMPARE(room.store.Days(), QList<QDate>{Apr4});
+        QVERIFY(room.store.Remove(Apr4));
+        QCOMPARE(room.store.Base(Apr4), std::nullopt);
+        QCOMPARE(room.PlansFolderEntries(), QStringList());
+    }
+
     // Days no file name can stand for are refused, never written under some other name.
     void dayWithoutAName()
     {
