@@ -26,6 +26,9 @@ public:
     // A window whose clock the test moves on.
     explicit TFormFixture(std::function<QDate()> clock, const TFiles &files = {})
     {
+        // Drafts go to the user's data folder: one of the test's own, so that no test sees another's.
+        RequireForFixture(dataHome.isValid(), "no data folder");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
         for (auto it = files.begin(); it != files.end(); ++it)
             TScratchDir::Write(it.key(), it.value());
         ui::SetDialogSink([this](const ui::TShownDialog &d) { dialogs.append(d); });
@@ -38,6 +41,7 @@ public:
     {
         form.reset();
         ui::SetDialogSink(nullptr);
+        qunsetenv("XDG_DATA_HOME");
     }
 
     TFormFixture(const TFormFixture &) = delete;
@@ -90,6 +94,7 @@ public:
         return all;
     }
 
+    QTemporaryDir dataHome;
     TScratchDir dir;
     TDialogs dialogs;
     std::unique_ptr<TForm1> form;

@@ -159,12 +159,13 @@ private slots:
              .messages = {"入力した日が間違っています"}, .editorAfter = "x", .after = plan, .focus = "EditDate"},
             {.why = "day 00", .before = plan, .inputs = {"2003", April, "00"}, .editor = "x",
              .messages = {"入力した日が間違っています"}, .editorAfter = "x", .after = plan, .focus = "EditDate"},
+            // What was typed belongs to the day the inputs name, and stays as its draft.
             {.why = "no file: none created, name pending", .inputs = apr5, .editor = "x",
-             .messages = {"予定が登録されていません"}, .fileName = "20030405.txt"},
+             .messages = {"予定が登録されていません"}, .editorAfter = "x", .fileName = "20030405.txt"},
             {.why = "day 32 is not checked further", .inputs = {"2003", April, "32"},
              .messages = {"予定が登録されていません"}, .fileName = "20030432.txt"},
             {.why = "only CRs count as no plan", .before = {{"20030405.txt", "\r\r"}}, .inputs = apr5, .editor = "x",
-             .messages = {"予定が登録されていません"}, .fileName = "20030405.txt",
+             .messages = {"予定が登録されていません"}, .editorAfter = "x", .fileName = "20030405.txt",
              .after = {{"20030405.txt", "\r\r"}}},
             {.why = "a year with a path", .inputs = {"../x", April, "05"}, .editor = "x", .messages = {"開けません"},
              .fileName = "../x0405.txt"},
@@ -201,7 +202,8 @@ private slots:
         f.form->RichEdit1->setPlainText("x");
         f.Click(f.form->ButtonView);
         QCOMPARE(f.TakeMessages(), QStringList{"開けません"});
-        QCOMPARE(f.form->RichEdit1->toPlainText(), QString());
+        // What was typed for the day stays, as its draft.
+        QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("x"));
         QCOMPARE(TFormFixture::Files(), (TFiles{{"20030405.txt", "keep"}}));
     }
 
@@ -391,8 +393,9 @@ private slots:
         const TFiles plans{{"20030404.txt", "four"}, {"20030410.txt", "ten\r\n\x97\x5C"}};
         // clang-format off
         const TPickCase cases[] = {
+            // Today: the text typed before any day was opened is today's draft, shown in place of its plan.
             {.why = "first column", .today = Apr4, .before = plans, .column = 1, .inputsAfter = {"2003", "04", "04"},
-             .editorAfter = "four", .after = plans},
+             .editorAfter = "old", .after = plans},
             {.why = "last column", .today = Apr4, .before = plans, .column = 7, .inputsAfter = {"2003", "04", "10"},
              .editorAfter = "ten\n予", .after = plans},
             {.why = "across a month end", .today = QDate(2003, 4, 28), .before = {{"20030504.txt", "may"}},
@@ -460,15 +463,16 @@ private slots:
         QTest::newRow("the header cell, current from the start, on every click")
             << QStringList{"click 0", "click 0"} << QList<int>{0, 0} << QStringList{"選択できません", "選択できません"}
             << "old";
-        QTest::newRow("the current day again replaces what was typed")
-            << QStringList{"click 1", "edit", "click 1"} << QList<int>{1, 1} << QStringList{} << "four";
+        // What was typed before is today's draft, and so is what is typed after the pick.
+        QTest::newRow("the current day again keeps what was typed")
+            << QStringList{"click 1", "edit", "click 1"} << QList<int>{1, 1} << QStringList{} << "typed";
         QTest::newRow("arrow keys, Home and End pick once per move")
             << QStringList{"key Right", "key Right", "key Left", "key Home", "key End"} << QList<int>{1, 2, 1, 0, 7}
             << QStringList{"予定が登録されていません", "選択できません"} << "ten\n予";
         QTest::newRow("a drag along the strip picks where it ends")
             << QStringList{"drag 1 7"} << QList<int>{7} << QStringList{} << "ten\n予";
         QTest::newRow("a double click picks twice")
-            << QStringList{"double-click 1"} << QList<int>{1, 1} << QStringList{} << "four";
+            << QStringList{"double-click 1"} << QList<int>{1, 1} << QStringList{} << "old";
         QTest::newRow("a key that moves nothing picks nothing")
             << QStringList{"key Left", "key Up", "key Down", "key Tab"} << QList<int>{} << QStringList{} << "old";
     }

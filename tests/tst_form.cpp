@@ -639,7 +639,7 @@ private slots:
     {
         TFormFixture f(QDate(2003, 4, 28));
         const QList<QWidget *> controls = f.form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-        QCOMPARE(controls.size(), 13);
+        QCOMPARE(controls.size(), 14);
         QStringList names;
         for (QWidget *control : controls) {
             const QString name = QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
@@ -648,8 +648,8 @@ private slots:
         }
         names.sort();
         QCOMPARE(names,
-                 QStringList(
-                     {"予定", "保存", "削除", "年", "年", "日", "日", "日付", "月", "月", "終了", "表示", "週の予定"}));
+                 QStringList({"予定", "保存", "削除", "年", "年", "日", "日", "日付", "月", "月", "未保存", "終了",
+                              "表示", "週の予定"}));
     }
 
     // Four digits of the year stand clear of the input's frame: the pixels just inside it hold nothing of the

@@ -54,7 +54,8 @@ QByteArray ConflictCopyName(const QByteArray &planName, const QDateTime &time)
 
 } // namespace
 
-TChangeGuard::TChangeGuard(TSeenPlans &seen, QPlainTextEdit *editor) : seen_(seen), editor_(editor) {}
+TChangeGuard::TChangeGuard(TSeenPlans &seen, QPlainTextEdit *editor) : seen_(seen), editor_(editor)
+{}
 
 TChangeGuard::TAnswer TChangeGuard::BeforeSave(const QByteArray &name, const QList<QByteArray> &ownLines)
 {

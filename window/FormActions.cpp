@@ -5,14 +5,15 @@
 #include "InputMethod.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QShortcut>
 #include <QWidget>
 
 #include <functional>
 
 TFormActions::TFormActions(QWidget *window, QList<QWidget *> menuWidgets)
-    : QObject(window), window_(window), menuWidgets_(std::move(menuWidgets)),
-      composeWatch_(new ui::TComposeWatch(this))
+    : QObject(window), window_(window), menuWidgets_(std::move(menuWidgets)), composeWatch_(new ui::TComposeWatch(this))
 {
     connect(AddCommand(QStringLiteral("予定の検索"), QKeySequence::Find), &QAction::triggered, this,
             &TFormActions::FindRequested);
@@ -28,6 +29,23 @@ QAction *TFormActions::AddCommand(const QString &text, const QKeySequence &key)
         widget->addAction(action);
         widget->setContextMenuPolicy(Qt::ActionsContextMenu);
     }
+    return action;
+}
+
+QAction *TFormActions::AddEditorCommand(QPlainTextEdit *editor, const QString &text)
+{
+    auto *action = new QAction(text, editor);
+    if (editor->contextMenuPolicy() != Qt::CustomContextMenu) {
+        editor->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(editor, &QWidget::customContextMenuRequested, editor, [editor](const QPoint &where) {
+            QMenu *menu = editor->createStandardContextMenu(where);
+            menu->addSeparator();
+            menu->addActions(editor->actions());
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(editor->viewport()->mapToGlobal(where));
+        });
+    }
+    editor->addAction(action);
     return action;
 }
 

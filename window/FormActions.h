@@ -11,6 +11,7 @@
 
 class QAction;
 class QKeySequence;
+class QPlainTextEdit;
 class QWidget;
 namespace ui {
 class TComposeWatch;
@@ -25,10 +26,12 @@ public:
 
     // A command of the window and of the context menus, which then name its key too.
     QAction *AddCommand(const QString &text, const QKeySequence &key);
+    // A command below the editing commands of the editor's own context menu.
+    QAction *AddEditorCommand(QPlainTextEdit *editor, const QString &text);
 
 signals:
-    void FindRequested();            // Ctrl+F
-    void DayStepRequested(int step); // Alt+Left, Alt+Right: the day before or after the one shown
+    void FindRequested();                // Ctrl+F
+    void DayStepRequested(int step);     // Alt+Left, Alt+Right: the day before or after the one shown
     void PlanDayStepRequested(int step); // Ctrl+PageUp, Ctrl+PageDown: the nearest day with a plan
     void TodayRequested();               // Alt+Home
 

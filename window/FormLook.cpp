@@ -18,6 +18,8 @@ namespace {
 // The weekend colours of Japanese calendars, before the theme's background has a say.
 const QColor SundayRed(0xc8, 0x1f, 0x1f);
 const QColor SaturdayBlue(0x1f, 0x4f, 0xc8);
+// Unsaved text, as the calendar marks a day with a draft.
+const QColor UnsavedAmber(0xc0, 0x6a, 0x00);
 
 // What the strip's labels are drawn on. Qt's Fusion style, which the GTK theme uses too, draws a header in a
 // gradient around the button colour lightened the more the darker it is; a red readable on the button colour
@@ -69,6 +71,7 @@ TFormLook::TFormLook(QWidget *form, Ui::TForm1 &controls) : form_(form), control
     headerFont.setPixelSize(11);
     header->setFont(headerFont);
     controls.SGToDo->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    controls.LabelUnsaved->setVisible(false);
 
     FollowTheme();
 }
@@ -105,4 +108,8 @@ void TFormLook::FollowTheme()
         ui::Readable(SundayRed, calendarBackgrounds + LabelBackgrounds(theme.color(QPalette::Button)));
     controls_.MonthCalendar1->SetWeekendColours(holiday, ui::Readable(SaturdayBlue, calendarBackgrounds));
     controls_.SGToDo->SetHolidayColour(holiday);
+
+    QPalette unsaved;
+    unsaved.setColor(QPalette::WindowText, ui::Readable(UnsavedAmber, {theme.color(QPalette::Window)}));
+    controls_.LabelUnsaved->setPalette(unsaved);
 }

@@ -5,14 +5,29 @@
 #include "Controls.h"
 #include "DateInputs.h"
 #include "Dialogs.h"
+#include "EditorDrafts.h"
 #include "PlanFolder.h"
 
 #include <QPlainTextEdit>
 
-TPlanCommands::TPlanCommands(TDateInputs &inputs, QPlainTextEdit *editor, QByteArray &pendingName,
-                             TPlanFolder &folder, QObject *parent)
-    : QObject(parent), inputs_(inputs), editor_(editor), pending_(pendingName), folder_(folder), guard_(seen_, editor)
-{}
+TPlanCommands::TPlanCommands(TDateInputs &inputs, QPlainTextEdit *editor, QByteArray &pendingName, TPlanFolder &folder,
+                             TEditorDrafts &drafts, QObject *parent)
+    : QObject(parent),
+      inputs_(inputs),
+      editor_(editor),
+      pending_(pendingName),
+      folder_(folder),
+      drafts_(drafts),
+      guard_(seen_, editor)
+{
+    // Text typed before any day was opened is for the day the inputs name, or today.
+    drafts_.SetQuestions(
+        [this] {
+            const QDate named = inputs_.Day();
+            return named.isValid() ? named : folder_.Today();
+        },
+        [this](QDate day) { return seen_.Expected(PlanFileName(day)); });
+}
 
 bool TPlanCommands::ReachesFolder(const char *message)
 {
@@ -30,8 +45,27 @@ void TPlanCommands::View()
     if (!name)
         return;
     pending_ = *name;
-    if (ShowPlan(*name) == TLoadResult::Loaded)
+    drafts_.Keep();
+    const QDate day = PlanFileDay(*name);
+    // View adds to the editor: what it held before stays, and with it the editor holds more than the plan.
+    const bool adding = !editor_->document()->isEmpty();
+    // The day's draft takes the stored plan's place, unless the editor holds that draft already.
+    const bool holdsDraft = day.isValid() && day == drafts_.Day() && drafts_.HasDraft(day);
+    if (const std::optional<QString> draft = day.isValid() && !holdsDraft ? drafts_.Draft(day) : std::nullopt) {
+        ShowDraft(day, adding ? editor_->toPlainText() + u'\n' + *draft : *draft);
+        if (adding)
+            drafts_.Changed();
+        return;
+    }
+    TLoadResult result = TLoadResult::Empty;
+    drafts_.Load([&] { result = ShowPlan(*name, holdsDraft); });
+    if (result == TLoadResult::Loaded)
         pending_.clear();
+    if (!day.isValid())
+        return;
+    drafts_.Showing(day, holdsDraft || (adding && result == TLoadResult::Loaded));
+    if (adding && result == TLoadResult::Loaded)
+        drafts_.Changed();
 }
 
 void TPlanCommands::Save()
@@ -66,7 +100,8 @@ void TPlanCommands::Save()
             return;
         case TChangeGuard::TAnswer::KeptInCopy:
             RefreshMark(name);
-            editor_->clear();
+            drafts_.End(drafts_.Day());
+            Emptied(drafts_.Day());
             pending_.clear();
             return;
         }
@@ -82,6 +117,7 @@ void TPlanCommands::Save()
     case TStoreResult::ReplacedNotSynced:
         // The new text is the file's now, though it may not survive a power cut: the editor keeps it.
         seen_.SawContent(name, PlanLinesHash(*lines));
+        drafts_.End(drafts_.Day());
         RefreshMark(name);
         ui::ShowMessage("保存できません");
         return;
@@ -90,7 +126,9 @@ void TPlanCommands::Save()
         break;
     }
     seen_.SawContent(name, PlanLinesHash(*lines));
-    editor_->clear();
+    // The editor's text is stored: its day's draft ends.
+    drafts_.End(drafts_.Day());
+    Emptied(drafts_.Day());
     pending_.clear();
     RefreshMark(name);
 }
@@ -100,6 +138,8 @@ void TPlanCommands::Delete()
     const std::optional<QByteArray> name = inputs_.CheckedName(DeleteCheck);
     if (!name)
         return;
+    // The editor may hold another day's unsaved text, and is emptied below.
+    drafts_.Keep();
     TRemoveResult result = TRemoveResult::ChangedElsewhere;
     while (result == TRemoveResult::ChangedElsewhere) {
         if (guard_.BeforeDelete(*name) != TChangeGuard::TAnswer::GoOn) {
@@ -113,21 +153,60 @@ void TPlanCommands::Delete()
         return;
     }
     seen_.SawNoFile(*name);
-    editor_->clear();
+    // The user asked for the day's plan to go: its draft goes too.
+    const QDate day = PlanFileDay(*name);
+    if (day.isValid())
+        drafts_.End(day);
+    Emptied(day);
     RefreshMark(*name);
     pending_.clear();
 }
 
 void TPlanCommands::Open(QDate day)
 {
-    editor_->clear();
-    ShowPlan(PlanFileName(day));
+    drafts_.Keep();
+    if (const std::optional<QString> draft = drafts_.Draft(day)) {
+        ShowDraft(day, *draft);
+        return;
+    }
+    drafts_.Load([&] {
+        editor_->clear();
+        ShowPlan(PlanFileName(day));
+    });
+    drafts_.Showing(day, false);
 }
 
-// Adds the plan's lines to the editor; without any, says why and leaves the editor empty. A day without a
-// plan stays without a file: an empty one would travel to the other machines of a shared folder and win
-// over a plan written there meanwhile.
-TLoadResult TPlanCommands::ShowPlan(const QByteArray &name)
+void TPlanCommands::DiscardDraft()
+{
+    const QDate day = drafts_.Day();
+    if (!day.isValid())
+        return;
+    drafts_.End(day);
+    Open(day);
+}
+
+// The draft in place of the plan, with no message about the plan: the user sees what they typed. A Save of it
+// asks when the plan changed since the draft began, in this run or an earlier one.
+void TPlanCommands::ShowDraft(QDate day, const QString &draft)
+{
+    const QByteArray name = PlanFileName(day);
+    drafts_.Load([&] { editor_->setPlainText(draft); });
+    if (const std::optional<QByteArray> base = drafts_.Base(day))
+        seen_.SawContent(name, *base);
+    drafts_.Showing(day, true);
+    ShowConflictCopies(name);
+}
+
+void TPlanCommands::Emptied(QDate day)
+{
+    drafts_.Load([&] { editor_->clear(); });
+    drafts_.Showing(day, false);
+}
+
+// Adds the plan's lines to the editor; without any, says why and leaves the editor empty, or as it is when it
+// holds the day's own draft. A day without a plan stays without a file: an empty one would travel to the other
+// machines of a shared folder and win over a plan written there meanwhile.
+TLoadResult TPlanCommands::ShowPlan(const QByteArray &name, bool keepEditor)
 {
     ui::TLineBatch lines;
     const TPlanRead read = ReadPlan(name, lines.Collector());
@@ -136,11 +215,13 @@ TLoadResult TPlanCommands::ShowPlan(const QByteArray &name)
     switch (result) {
     case TLoadResult::CannotOpen:
         ui::ShowMessage("開けません");
-        editor_->clear();
+        if (!keepEditor)
+            editor_->clear();
         break;
     case TLoadResult::Empty:
         ui::ShowMessage("予定が登録されていません");
-        editor_->clear();
+        if (!keepEditor)
+            editor_->clear();
         break;
     case TLoadResult::Loaded:
         lines.AppendTo(editor_, read.encoding);

@@ -4,7 +4,8 @@
 
 // View, Save and Delete on the plan files of the plans folder, and a day's plan shown in the editor: what each
 // reads, writes or removes, what the window has seen of each plan, and the conflict copies a sync tool kept.
-// Every refusal is told in a message, and the command stops there.
+// Every refusal is told in a message, and the command stops there. What the editor holds and is not saved is
+// kept as its day's draft (TEditorDrafts) before anything replaces it, and shown again in place of the plan.
 
 #include "ChangeGuard.h"
 #include "PlanFiles.h"
@@ -16,6 +17,7 @@
 
 class QPlainTextEdit;
 class TDateInputs;
+class TEditorDrafts;
 class TPlanFolder;
 
 class TPlanCommands : public QObject {
@@ -24,7 +26,7 @@ class TPlanCommands : public QObject {
 public:
     // pendingName is the form's FileName: the plan file a View found empty, to be written by the next Save.
     TPlanCommands(TDateInputs &inputs, QPlainTextEdit *editor, QByteArray &pendingName, TPlanFolder &folder,
-                  QObject *parent = nullptr);
+                  TEditorDrafts &drafts, QObject *parent = nullptr);
 
     // A folder removed and made again is entered again before a command; while it is gone, the command fails
     // with the message as in a folder that cannot be reached, before anything is read or written.
@@ -33,8 +35,10 @@ public:
     void View();
     void Save();
     void Delete();
-    // The day's plan in place of the editor's text, as a pick on the strip shows it.
+    // The day's draft or plan in place of the editor's text, as a pick on the strip shows it.
     void Open(QDate day);
+    // 下書きを破棄: the draft of the editor's day ends, and the editor shows the stored plan.
+    void DiscardDraft();
 
 signals:
     // The plan of the day was written, removed, or read changed elsewhere here: its mark is told again
@@ -42,7 +46,10 @@ signals:
     void PlanChanged(QDate day);
 
 private:
-    TLoadResult ShowPlan(const QByteArray &name);
+    TLoadResult ShowPlan(const QByteArray &name, bool keepEditor = false);
+    void ShowDraft(QDate day, const QString &draft);
+    // After the editor was emptied by a command: it belongs to the day, with nothing unsaved.
+    void Emptied(QDate day);
     void ShowConflictCopies(const QByteArray &name);
     void RefreshMark(const QByteArray &name);
 
@@ -50,6 +57,7 @@ private:
     QPlainTextEdit *editor_;
     QByteArray &pending_;
     TPlanFolder &folder_;
+    TEditorDrafts &drafts_;
     // Every plan file this window read, wrote or found missing: a Save or Delete there checks that nobody
     // changed it since.
     TSeenPlans seen_;

@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "DateInputs.h"
 #include "Dialogs.h"
+#include "EditorDrafts.h"
 #include "FormActions.h"
 #include "FormLook.h"
 #include "PlanCommands.h"
@@ -14,6 +15,7 @@
 #include "Startup.h"
 #include "TrayIcon.h"
 
+#include <QAction>
 #include <QApplication>
 
 TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
@@ -27,13 +29,15 @@ TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
     StartDate = folder_->Today(); // one answer to "what is today" for the strip, the calendar and the tray
     look_ = std::make_unique<TFormLook>(this, *this);
     inputs_ = std::make_unique<TDateInputs>(EditYear, ComboMonth, EditDate);
-    commands_ = new TPlanCommands(*inputs_, RichEdit1, FileName, *folder_, this);
+    drafts_ = new TEditorDrafts(RichEdit1, folder_->Path(), this);
+    commands_ = new TPlanCommands(*inputs_, RichEdit1, FileName, *folder_, *drafts_, this);
     actions_ = new TFormActions(this, {SGToDo, MonthCalendar1});
     SetUpTrayIcon();
     SetUpStripAndCalendar();
     FollowTheFolder();
     ConnectHandlers();
     ConnectActions();
+    KeepDrafts();
 }
 
 TForm1::TForm1(QDate today, QWidget *parent) : TForm1([today] { return today; }, parent)
@@ -88,7 +92,7 @@ void TForm1::ConnectHandlers()
                 if (commands_->ReachesFolder("開けません"))
                     ButtonViewClick();
             }));
-    connect(ButtonView, &QPushButton::clicked, this, ui::Handler([this] { ShowViewedDayOnCalendar(); }));
+    connect(ButtonView, &QPushButton::clicked, this, ui::Handler([this] { ShowViewedDay(); }));
     // Return, Enter or a double click on a day; a single click and the arrow keys only move the selection.
     connect(MonthCalendar1, &QCalendarWidget::activated, this, ui::Handler([this](QDate day) { OpenDay(day); }));
     connect(ButtonRefresh, &QPushButton::clicked, this, ui::Handler([this] {
@@ -116,6 +120,22 @@ void TForm1::ConnectActions()
     connect(actions_, &TFormActions::PlanDayStepRequested, this,
             ui::Handler([this](int step) { OpenPlanDayBy(step); }));
     connect(actions_, &TFormActions::TodayRequested, this, ui::Handler([this] { OpenToday(); }));
+    discardDraft_ = actions_->AddEditorCommand(RichEdit1, QStringLiteral("下書きを破棄"));
+    discardDraft_->setEnabled(false);
+    connect(discardDraft_, &QAction::triggered, this, ui::Handler([this] {
+                if (commands_->ReachesFolder("開けません"))
+                    commands_->DiscardDraft();
+            }));
+}
+
+// What the editor holds and is not saved is kept before the program ends, however it ends: 終了, the window
+// closed, the session's end; and told apart wherever its day shows.
+void TForm1::KeepDrafts()
+{
+    connect(qApp, &QCoreApplication::aboutToQuit, drafts_, &TEditorDrafts::Keep);
+    connect(qApp, &QGuiApplication::commitDataRequest, drafts_, &TEditorDrafts::Keep);
+    connect(drafts_, &TEditorDrafts::UnsavedChanged, this, &TForm1::ShowUnsaved);
+    connect(drafts_, &TEditorDrafts::DraftsChanged, this, &TForm1::ShowDrafts);
 }
 
 bool TForm1::event(QEvent *event)
@@ -146,6 +166,10 @@ void TForm1::changeEvent(QEvent *event)
 
 void TForm1::AfterFirstFrame()
 {
+    // The drafts folder is listed once, for the marks of both views, when the first frame is out.
+    const auto hasDraft = [this](QDate day) { return drafts_->HasDraft(day); };
+    SGToDo->SetDraftQuestion(hasDraft);
+    MonthCalendar1->SetDraftQuestion(hasDraft);
     // The tooltip reads today's plan: nobody can point at the icon before it is shown.
     ShowToday();
     TrayIcon1->SetVisible(true);
@@ -177,6 +201,23 @@ void TForm1::ShowMarks(const QList<QDate> &days)
 void TForm1::ShowToday()
 {
     TrayIcon1->ShowToday(StartDate);
+    if (firstPainted_)
+        TrayIcon1->SetTodayDraft(drafts_->HasDraft(StartDate));
+}
+
+void TForm1::ShowDrafts(QDate day)
+{
+    SGToDo->RefreshMarks();
+    MonthCalendar1->RefreshMarks();
+    if (day == StartDate)
+        TrayIcon1->SetTodayDraft(drafts_->HasDraft(StartDate));
+}
+
+void TForm1::ShowUnsaved(bool unsaved)
+{
+    LabelUnsaved->setVisible(unsaved);
+    RichEdit1->setAccessibleDescription(unsaved ? LabelUnsaved->text() : QString());
+    discardDraft_->setEnabled(unsaved);
 }
 
 void TForm1::FollowTheDate()
@@ -237,6 +278,7 @@ void TForm1::OpenDay(QDate date)
         return;
     inputs_->Fill(date);
     MonthCalendar1->setSelectedDate(date);
+    SGToDo->SelectDay(date);
     commands_->Open(date);
 }
 
@@ -257,11 +299,13 @@ void TForm1::OpenToday()
     OpenDay(StartDate);
 }
 
-// View opens the day its inputs name: the calendar shows it, as after every other way into a day.
-void TForm1::ShowViewedDayOnCalendar()
+// View opens the day its inputs name: the calendar and the strip show it, as after every other way into a day.
+void TForm1::ShowViewedDay()
 {
-    if (const QDate day = inputs_->Day(); day.isValid())
+    if (const QDate day = inputs_->Day(); day.isValid()) {
         MonthCalendar1->setSelectedDate(day);
+        SGToDo->SelectDay(day);
+    }
 }
 
 void TForm1::OnQuitClick()

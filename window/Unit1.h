@@ -6,6 +6,7 @@
 // rooms that do the work:
 //   TPlanFolder (folder/)        which days have a plan, what today is; follows the folder and the date
 //   TPlanCommands (window/)      View, Save and Delete on the plan files, a day's plan into the editor
+//   TEditorDrafts (window/)      what the editor holds and is not saved, kept as its day's draft
 //   TDateInputs (window/)        the year, month and day inputs, as the commands read them
 //   TFormLook (window/)          the controls' fonts and sizes, the colours from the desktop's theme
 //   TFormActions (window/)       the window-wide keys and the context menus' commands
@@ -22,7 +23,9 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class TDateInputs;
+class TEditorDrafts;
 class TFormActions;
 class TFormLook;
 class TPlanCommands;
@@ -81,6 +84,8 @@ public:
 
     // The plans folder and the date as the strip, the calendar and the tray show them.
     TPlanFolder &Folder() const { return *folder_; }
+    // The editor's unsaved text and the days' drafts.
+    TEditorDrafts &Drafts() const { return *drafts_; }
 
 protected:
     bool event(QEvent *event) override;
@@ -92,13 +97,16 @@ private:
     void FollowTheFolder();
     void ConnectHandlers();
     void ConnectActions();
+    void KeepDrafts();
     // What the first frame does not need, done once right after it.
     void AfterFirstFrame();
 
     void MoveStrip(QDate today);
     void ShowMarks(const QList<QDate> &days);
     void ShowToday();
-    void ShowViewedDayOnCalendar();
+    void ShowViewedDay();
+    void ShowDrafts(QDate day);
+    void ShowUnsaved(bool unsaved);
 
     bool firstPainted_ = false; // the first paint has come, and AfterFirstFrame is on its way
 
@@ -106,6 +114,8 @@ private:
     TPlanFolder *folder_;
     std::unique_ptr<TFormLook> look_;
     std::unique_ptr<TDateInputs> inputs_;
+    TEditorDrafts *drafts_ = nullptr;
     TPlanCommands *commands_ = nullptr;
     TFormActions *actions_ = nullptr;
+    QAction *discardDraft_ = nullptr;
 };

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "Dialogs.h"
+#include "EditorDrafts.h"
 #include "Fonts.h"
+#include "SessionEnd.h"
 #include "SingleInstance.h"
 #include "Startup.h"
 #include "TrayIcon.h"
@@ -24,6 +26,9 @@ int main(int argc, char *argv[])
         if (instance.Claim() == TSingleInstance::TStart::HandedOver)
             return 0;
         instance.OnShowRequest(ui::Handler([&form] { form.TrayIcon1->RestoreForm(); }));
+        // Ended from outside (a logout, kill), the planner keeps what was typed before it goes.
+        TSessionEnd sessionEnd;
+        QObject::connect(&sessionEnd, &TSessionEnd::Ending, &form.Drafts(), &TEditorDrafts::Keep);
         form.show();
         QApplication::exec();
     } catch (const std::exception &error) {

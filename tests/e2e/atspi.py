@@ -197,6 +197,10 @@ class Accessible:
         """The accessible name: a button's or label's text, a window's title."""
         return self._property("org.a11y.atspi.Accessible", "Name")
 
+    def description(self):
+        """The accessible description: what a screen reader says after the name."""
+        return self._property("org.a11y.atspi.Accessible", "Description")
+
     def role(self):
         return self._call("org.a11y.atspi.Accessible.GetRoleName")
 

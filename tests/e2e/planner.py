@@ -120,9 +120,11 @@ def click_control(window, control):
 class Planner:
     """The planner running in a scratch directory. Use as a context manager."""
 
-    def __init__(self, plans=None, folder=None, args=()):
+    def __init__(self, plans=None, folder=None, args=(), data=None):
         self.plans = plans or {}  # file name -> bytes, written before the program starts
         self.folder = folder  # the plans folder to run in; None: a new one in the scratch directory
+        # The user's data folder (XDG_DATA_HOME), where drafts are kept; None: a new one in the scratch directory.
+        self.data = data
         self.args = list(args)  # for the program, e.g. Qt's -geometry
         self.process = None
         self.log = None
@@ -141,7 +143,10 @@ class Planner:
         for name, content in self.plans.items():
             self.write(name, content)
         env = dict(os.environ)
-        env.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=runtime)
+        data = self.data or os.path.join(self.scratch, "data")
+        os.makedirs(data, exist_ok=True)
+        env.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=runtime,
+                   XDG_DATA_HOME=data)
         try:
             self.log = open(os.path.join(self.scratch, "planner.log"), "w+b")
             self.process = subprocess.Popen([PLANNER, *self.args], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
@@ -316,6 +321,18 @@ class Planner:
                 info = x11.window_info(wid)
                 if info.viewable and not info.override_redirect:
                     found.append((wid, x11.window_name(wid)))
+            except subprocess.CalledProcessError:
+                continue  # closed while we looked
+        return found
+
+    def popups(self):
+        """The planner's popup windows on screen: a context menu, the month list, a tool tip."""
+        found = []
+        for wid in x11.search(".*", pid=self.process.pid):
+            try:
+                info = x11.window_info(wid)
+                if wid != self.window and info.viewable and info.override_redirect:
+                    found.append(wid)
             except subprocess.CalledProcessError:
                 continue  # closed while we looked
         return found

@@ -8,7 +8,7 @@ import os
 import unittest
 
 import planner
-from planner import Planner, cp932_lines, plan_name
+from planner import Planner, cp932_lines, plan_name, wait_until
 
 NO_PLAN = "予定が登録されていません"
 
@@ -202,7 +202,7 @@ class WeekStrip(unittest.TestCase):
                 p.expect_dialog("選択できません", caption="エラー")
             self.assertEqual(p.files(), [])
 
-    def test_picking_the_same_day_again_loads_it_again(self):
+    def test_picking_the_same_day_again_keeps_what_was_typed(self):
         tomorrow = datetime.date.today() + datetime.timedelta(days=1)
         with Planner({plan_name(tomorrow): b"x"}) as p:
             p.click_strip(2)
@@ -212,8 +212,15 @@ class WeekStrip(unittest.TestCase):
             planner.x11.type_text("edited")
             p.wait_editor("edited")
             p.click_strip(2)
-            p.wait_editor("x")
+            p.wait_editor("edited")
             p.expect_no_dialog()
+            # 下書きを破棄, the last command of the editor's context menu, goes back to the stored plan.
+            p.click("RichEdit1")
+            planner.x11.key("Menu")
+            wait_until(p.popups, "the editor's context menu")
+            planner.x11.key("Up", "Return")
+            p.wait_editor("x")
+            self.assertEqual(p.read(plan_name(tomorrow)), b"x")
 
     def test_after_a_message_a_double_click_on_a_day_loads_it(self):
         tomorrow = datetime.date.today() + datetime.timedelta(days=1)
