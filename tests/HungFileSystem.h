@@ -48,7 +48,8 @@ inline void MaybeHang(const char *path)
     if (!path || !state.armed.load())
         return;
     std::unique_lock lock(state.mutex);
-    const bool inFolder = path[0] != '/' || std::strncmp(path, state.folder.constData(), size_t(state.folder.size())) == 0
+    const bool inFolder = path[0] != '/'
+        || std::strncmp(path, state.folder.constData(), size_t(state.folder.size())) == 0
         || std::strncmp(path, state.folder.constData(), size_t(state.folder.size() - 1)) == 0;
     if (!state.armed.load() || !inFolder)
         return;
@@ -104,11 +105,11 @@ F Real(F, const char *name)
 } // namespace hung
 
 // The C library's own, reached through the next definition in the search order.
-#define HUNG_CALL(function, path, ...)                                                                      \
-    do {                                                                                                   \
-        hung::MaybeHang(path);                                                                             \
-        static const auto real = hung::Real(&::function, #function);                                       \
-        return real(__VA_ARGS__);                                                                          \
+#define HUNG_CALL(function, path, ...)                                                                                 \
+    do {                                                                                                               \
+        hung::MaybeHang(path);                                                                                         \
+        static const auto real = hung::Real(&::function, #function);                                                   \
+        return real(__VA_ARGS__);                                                                                      \
     } while (false)
 
 extern "C" {
@@ -160,13 +161,13 @@ int inotify_add_watch(int fd, const char *path, uint32_t mask) noexcept
 }
 
 // A mode comes only with a file that may be created.
-#define HUNG_MODE(flags)                                                                                   \
-    mode_t mode = 0;                                                                                       \
-    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {                                           \
-        va_list arguments;                                                                                 \
-        va_start(arguments, flags);                                                                        \
-        mode = va_arg(arguments, mode_t);                                                                  \
-        va_end(arguments);                                                                                 \
+#define HUNG_MODE(flags)                                                                                               \
+    mode_t mode = 0;                                                                                                   \
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {                                                       \
+        va_list arguments;                                                                                             \
+        va_start(arguments, flags);                                                                                    \
+        mode = va_arg(arguments, mode_t);                                                                              \
+        va_end(arguments);                                                                                             \
     }
 
 int open(const char *path, int flags, ...)
