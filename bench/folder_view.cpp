@@ -4,10 +4,12 @@
 // the figure compares a folder of a few files with one of very many, where whatever reads the whole folder
 // shows.
 //
-//   folder-view PLAN RUNS
+//   folder-view PLAN COPY RUNS
 //
-// PLAN is a file named after its date (20030404.txt), viewed from its own directory. Prints the seconds of
-// each View, one a line, or fails when a View did not show the plan.
+// PLAN is a file named after its date (20030404.txt), viewed from its own directory; COPY is the name of a
+// sync tool's conflict copy of it there. Prints the seconds of each View, one a line, or fails when a View
+// did not show the plan or did not name the copy: a View that skipped the look at the folder's names would
+// be fast for nothing.
 
 #include "Unit1.h"
 #include "ViewBench.h"
@@ -16,14 +18,16 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    const QStringList arguments = BenchArguments(2, "folder-view PLAN RUNS");
+    const QStringList arguments = BenchArguments(3, "folder-view PLAN COPY RUNS");
     const QByteArray name = EnterPlanFolder(arguments[0]);
-    const int runs = arguments[1].toInt();
+    const QString copy = arguments[1];
+    const int runs = arguments[2].toInt();
 
     TForm1 form;
     ShowNaming(form, name);
@@ -37,9 +41,12 @@ int main(int argc, char *argv[])
     for (int k = 0; k < runs; ++k) {
         form.RichEdit1->clear();
         double seconds = 0;
-        MessagesDuring([&] { seconds = SecondsUntilAnswered([&form] { form.ButtonViewClick(); }); });
+        const QStringList messages =
+            MessagesDuring([&] { seconds = SecondsUntilAnswered([&form] { form.ButtonViewClick(); }); });
         if (form.RichEdit1->toPlainText().isEmpty())
             Fail(QStringLiteral("View showed no plan"));
+        if (!std::any_of(messages.begin(), messages.end(), [&copy](const QString &m) { return m.contains(copy); }))
+            Fail(QStringLiteral("View did not name the conflict copy ") + copy);
         std::printf("%.6f\n", seconds);
     }
     return 0;

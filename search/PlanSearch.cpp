@@ -255,11 +255,13 @@ TSearchResult SearchFolder(const QString &folder, const QString &query, const st
     const QString prefix = folder + u'/';
     std::atomic<qsizetype> next = 0;
     std::atomic_int unreadable = 0;
+    std::atomic_int read = 0;
     QMutex found;
     auto work = [&] {
         QList<TFoundDay> days;
         for (qsizetype i = next++; i < plans.size() && !cancelled.load(std::memory_order_relaxed); i = next++) {
             const TPlanContent content = ReadPlanContent(prefix + QString::fromLatin1(PlanFileName(plans[i])));
+            ++read;
             if (content.result == TPlanContentResult::Unreadable)
                 ++unreadable;
             if (content.result != TPlanContentResult::Read)
@@ -282,6 +284,7 @@ TSearchResult SearchFolder(const QString &folder, const QString &query, const st
     }
     work();
     helpersDone.acquire(helpers);
+    result.read = read;
     if (cancelled.load()) {
         result.days.clear();
         result.cancelled = true;
@@ -319,8 +322,10 @@ void TPlanSearch::Start(const QString &folder, const QString &query)
     auto run = std::make_shared<TRun>();
     run_ = run;
     runs_.append(run);
+    emit Started(query);
     run->future = QtConcurrent::run([this, run, folder, query] {
         TSearchResult result = SearchFolder(folder, query, run->cancelled);
+        filesRead_ += result.read;
         ReturnFreedMemory();
         if (result.cancelled)
             return;

@@ -53,6 +53,7 @@ struct TFoundDay {
 struct TSearchResult {
     QList<TFoundDay> days; // in date order
     int unreadable = 0;    // plan files that could not be read
+    int read = 0;          // plan files read, by a cancelled search too: what a cancel saved shows here
     bool cancelled = false;
 };
 
@@ -75,8 +76,12 @@ public:
     void Start(const QString &folder, const QString &query);
     void Cancel();
     bool IsRunning() const;
+    // Plan files read by this object's searches so far, those cancelled included.
+    qsizetype FilesRead() const { return filesRead_; }
 
 signals:
+    // A search of the query begins (its result may never come, when it is cancelled).
+    void Started(const QString &query);
     // The result of the last search started, in the thread of this object.
     void Finished(const search::TSearchResult &result, const QString &query);
 
@@ -84,6 +89,7 @@ private:
     struct TRun;
     std::shared_ptr<TRun> run_;         // the search whose result is awaited
     QList<std::shared_ptr<TRun>> runs_; // every search that may still be running
+    std::atomic<qsizetype> filesRead_ = 0;
 };
 
 } // namespace search

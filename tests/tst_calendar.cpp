@@ -14,6 +14,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
 namespace {
 
 // The cell of the calendar's view that shows the day on the page shown, or an invalid index.
@@ -80,6 +84,71 @@ TFiles Plans()
 {
     return WithoutEmpty(TFormFixture::Files());
 }
+
+// Whether a pixel row of the cell's lower quarter holds a run of the colour a third of the cell wide: a bar.
+bool HasBar(const QImage &image, const QRect &cell, const QColor &colour)
+{
+    for (int y = cell.bottom() - cell.height() / 4; y <= cell.bottom(); ++y) {
+        for (int x = cell.left(), run = 0; x <= cell.right(); ++x) {
+            run = image.pixelColor(x, y).rgb() == colour.rgb() ? run + 1 : 0;
+            if (run >= cell.width() / 3)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The share of the cell's top and left edges drawn in the colour: all of them for a frame.
+double EdgeShare(const QImage &image, const QRect &cell, const QColor &colour)
+{
+    int in = 0;
+    for (int x = cell.left(); x < cell.right(); ++x)
+        in += image.pixelColor(x, cell.top()).rgb() == colour.rgb();
+    for (int y = cell.top(); y < cell.bottom(); ++y)
+        in += image.pixelColor(cell.left(), y).rgb() == colour.rgb();
+    return double(in) / (cell.width() + cell.height() - 2);
+}
+
+// Counts the paints of a widget.
+class TPaints : public QObject {
+public:
+    explicit TPaints(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The names of the accessible objects told to have changed their names, while an instance lives.
+class TNameChanges {
+public:
+    TNameChanges()
+    {
+        names_ = &names;
+        // As a screen reader's bridge does; without it no change is told at all.
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+        previous_ = QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+            if (event->type() == QAccessible::NameChanged && names_)
+                names_->append(event->accessibleInterface() ? event->accessibleInterface()->text(QAccessible::Name)
+                                                            : QStringLiteral("<no interface>"));
+        });
+    }
+    ~TNameChanges()
+    {
+        QAccessible::installUpdateHandler(previous_);
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+        names_ = nullptr;
+    }
+    QStringList names;
+
+private:
+    static inline QStringList *names_ = nullptr;
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
 
 } // namespace
 
@@ -313,6 +382,84 @@ private slots:
         QCOMPARE(asked.size(), 42);
         QCOMPARE(pages.size(), 2);
         QVERIFY(calendar.HasMark(QDate(2003, 5, 15)));
+    }
+
+    // The marks and today's frame as drawn: a bar at the foot of every marked day and of no other, in its own
+    // colour on the selected day too (where the selection's colour hid it), and a frame around today alone,
+    // inside the selection's fill when today is selected.
+    void marksAndTodayAreDrawnOnTheirDaysOnly()
+    {
+        const QList<QDate> marked{QDate(2003, 3, 30), QDate(2003, 4, 15), QDate(2003, 4, 28), QDate(2003, 5, 10)};
+        const QDate today(2003, 4, 28);
+        TMonthCalendar calendar;
+        calendar.setFirstDayOfWeek(Qt::Sunday);
+        calendar.setCurrentPage(2003, 4);
+        calendar.SetPlanQuestion([&marked](QDate day) { return marked.contains(day); });
+        calendar.SetToday(today);
+        calendar.resize(420, 320);
+        calendar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&calendar));
+        // A marked day, a plain one and today (marked too) each selected in turn.
+        for (const QDate selected : {QDate(2003, 4, 15), QDate(2003, 4, 16), today}) {
+            calendar.setSelectedDate(selected);
+            const QImage image = calendar.DayView()->viewport()->grab().toImage();
+            QCOMPARE(image.devicePixelRatio(), 1.0);
+            for (int k = 0; k < 42; ++k) {
+                const QDate day = calendar.FirstDayOfPage().addDays(k);
+                const QRect cell = calendar.DayView()->visualRect(CellOf(&calendar, day));
+                const QString what =
+                    day.toString(Qt::ISODate) + QStringLiteral(", selected ") + selected.toString(Qt::ISODate);
+                QVERIFY2(HasBar(image, cell, calendar.MarkColour()) == marked.contains(day),
+                         qPrintable(what + QStringLiteral(": bar")));
+                // Today selected has its frame's foot in that colour.
+                QVERIFY2((day == today && day == selected) || !HasBar(image, cell, calendar.SelectedMarkColour()),
+                         qPrintable(what + QStringLiteral(": a bar in the selection's colour")));
+                const QColor frame = day == selected ? calendar.SelectedMarkColour() : calendar.TodayColour();
+                const double share = EdgeShare(image, day == selected ? cell.adjusted(1, 1, -1, -1) : cell, frame);
+                QVERIFY2(day == today ? share > 0.9 : share < 0.5,
+                         qPrintable(what + QStringLiteral(": frame ") + QString::number(share)));
+            }
+        }
+    }
+
+    // A check that changes a day's mark repaints the page and tells a screen reader that day's new name,
+    // once; a check that finds nothing new repaints nothing and says nothing.
+    void aChangedMarkIsToldForItsDayAlone_data()
+    {
+        QTest::addColumn<QList<QDate>>("before");
+        QTest::addColumn<QList<QDate>>("after");
+        QTest::addColumn<QStringList>("told");
+        const QDate fifteenth(2003, 4, 15), sixteenth(2003, 4, 16);
+        QTest::newRow("nothing new") << QList{fifteenth} << QList{fifteenth} << QStringList{};
+        QTest::newRow("a day gains a plan")
+            << QList{fifteenth} << QList{fifteenth, sixteenth} << QStringList{u"2003年4月16日 水曜日 予定あり"_qs};
+        QTest::newRow("a day loses its plan")
+            << QList{fifteenth, sixteenth} << QList{sixteenth} << QStringList{u"2003年4月15日 火曜日"_qs};
+        QTest::newRow("a day of the next month")
+            << QList<QDate>{} << QList{QDate(2003, 5, 2)} << QStringList{u"2003年5月2日 金曜日 予定あり"_qs};
+    }
+    void aChangedMarkIsToldForItsDayAlone()
+    {
+        QFETCH(QList<QDate>, before);
+        QFETCH(QList<QDate>, after);
+        QFETCH(QStringList, told);
+        QList<QDate> plans = before;
+        TMonthCalendar calendar;
+        calendar.setFirstDayOfWeek(Qt::Sunday);
+        calendar.setCurrentPage(2003, 4);
+        calendar.SetPlanQuestion([&plans](QDate day) { return plans.contains(day); });
+        calendar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&calendar));
+        TPaints paints(calendar.DayView()->viewport());
+        QTest::qWait(50);
+        paints.count = 0;
+        QVERIFY2(QGuiApplicationPrivate::platformIntegration()->accessibility(), "no accessibility on this platform");
+        TNameChanges changes;
+        plans = after;
+        calendar.RefreshMarks();
+        QTest::qWait(100);
+        QCOMPARE(changes.names, told);
+        QCOMPARE(paints.count > 0, !told.isEmpty());
     }
 
     // Return, Enter and a double click open the selected day as a pick does; a single click and the arrow

@@ -7,6 +7,7 @@
 #include "PlanFolder.h"
 #include "ScratchDir.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QProcess>
@@ -16,6 +17,10 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+#include "HungFileSystem.h"
+#endif
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -204,6 +209,14 @@ private slots:
         QTimer *midnight = Timer(folder, "midnight");
         QVERIFY(midnight->isActive());
         QVERIFY(midnight->isSingleShot());
+        // Due at the coming midnight of the wall clock, give or take the moments around it: a timer a day
+        // late would leave yesterday on the strip for a whole day.
+        const auto dueAtMidnight = [midnight] {
+            const qint64 untilMidnight =
+                QDateTime::currentDateTime().msecsTo(QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
+            return qAbs(midnight->remainingTime() - untilMidnight) < 2000;
+        };
+        QVERIFY2(dueAtMidnight(), qPrintable(QString::number(midnight->remainingTime()) + " ms left"));
         QCOMPARE(Timer(folder, "recheck")->interval(), 60 * 1000); // the only other timer running while idle
         QVERIFY(!Timer(folder, "settle")->isActive()
                 || QTest::qWaitFor([&] { return !Timer(folder, "settle")->isActive(); }));
@@ -220,7 +233,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(folder.HasPlan(QDate(2003, 4, 11)), Timeout);
         QCOMPARE(told.last().at(0).value<TDays>(), TDays{QDate(2003, 4, 11)});
         QVERIFY(midnight->isActive());
-        QVERIFY(midnight->remainingTime() > 1000); // the next midnight
+        QVERIFY2(dueAtMidnight(), qPrintable(QString::number(midnight->remainingTime()) + " ms left")); // the next
     }
 
     // A folder removed and made again at its path (a restore, a sync tool): while it is gone no day has a
@@ -349,6 +362,50 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Marks(*folder, Apr4, 7), QStringLiteral(".oo...."), Timeout);
         folder.reset();
     }
+
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+    // The same where FUSE is missing: every file system call of this process in the folder hangs, on whichever
+    // thread makes it, so that a look-up the window makes on its own thread shows as a stall.
+    void aHungFolderFreezesNothing()
+    {
+        TScratchDir dir;
+        TScratchDir::Write("20030405.txt", "five");
+        const QString scratch = QDir::currentPath();
+        auto folder = std::make_unique<TPlanFolder>([] { return Apr4; });
+        QObject strip;
+        folder->Watch(&strip, Apr4, Apr4.addDays(6));
+        folder->Start();
+        QCOMPARE(Marks(*folder, Apr4, 7), QStringLiteral(".o....."));
+        QTest::qWait(3 * Timer(*folder, "settle")->interval());
+
+        QElapsedTimer meanwhile;
+        meanwhile.start();
+        hung::Hang(scratch);
+        const auto release = qScopeGuard([] { hung::Release(); }); // before the folder's end waits for its check
+        folder->Recheck();                                         // as the window's activation does
+        QVERIFY(QTest::qWaitFor([] { return hung::Hung() > 0; }, Timeout));
+        // Hung now. What the window does meanwhile answers at once.
+        bool loopRan = false;
+        QTimer::singleShot(0, folder.get(), [&loopRan] { loopRan = true; });
+        Timer(*folder, "recheck")->start(10);
+        for (int k = 0; k < 20; ++k) {
+            QTest::qWait(20);
+            folder->Recheck();
+            folder->Watch(&strip, Apr4, Apr4.addDays(6));
+            QVERIFY(folder->HasPlan(QDate(2003, 4, 5)));
+        }
+        QVERIFY(loopRan);
+        QVERIFY2(meanwhile.elapsed() < 2000, qPrintable(QString::number(meanwhile.elapsed()) + " ms"));
+        QCOMPARE(hung::TimedOut(), 0);
+        Timer(*folder, "recheck")->start(60 * 1000);
+
+        hung::Release();
+        TScratchDir::Write("20030406.txt", "six");
+        QTRY_COMPARE_WITH_TIMEOUT(Marks(*folder, Apr4, 7), QStringLiteral(".oo...."), Timeout);
+        QCOMPARE(hung::TimedOut(), 0);
+        folder.reset();
+    }
+#endif
 
     // Where the system cannot notify (here: no file descriptor left for it when the folder is first asked),
     // Qt would read the whole folder every second: the folder is not watched then, and the minute's check

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +103,8 @@ private slots:
         QTest::newRow("sharp s folds to ss") << u"strasse"_qs << u""_qs << u""_qs;
         QTest::newRow("capital sharp s") << u"ẞ"_qs << u""_qs << u""_qs;
         QTest::newRow("dotted capital I") << u"İSTANBUL"_qs << u""_qs << u""_qs;
+        // Only full folding makes the plans' İ the i and combining dot typed here.
+        QTest::newRow("dotted capital I, as i and a combining dot") << u"i\u0307stanbul"_qs << u""_qs << u""_qs;
         QTest::newRow("j with caron") << u"J\u030C"_qs << u""_qs << u""_qs;
         QTest::newRow("iota subscript") << u"ΑΙ"_qs << u""_qs << u""_qs;
         QTest::newRow("ligature fi") << u"file"_qs << u""_qs << u""_qs;
@@ -361,6 +365,36 @@ private slots:
         const TSearchResult result = SearchFolder(generated_.path(), u"会議"_qs, cancelled);
         QVERIFY(result.cancelled);
         QVERIFY(result.days.isEmpty());
+        QCOMPARE(result.read, 0);
+    }
+
+    // Cancel stops the reading, not only the result: a search cancelled before its turn in the pool reads no
+    // plan, where the same search left to run reads every one.
+    void aCancelledSearchReadsNoPlan()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
+        pool->setMaxThreadCount(1);
+        QSemaphore hold;
+        pool->start([&hold] { hold.tryAcquire(1, 20000); }); // the pool's only thread, until released
+        TPlanSearch search;
+        QSignalSpy finished(&search, &TPlanSearch::Finished);
+        search.Start(generated_.path(), u"会議"_qs);
+        search.Cancel();
+        hold.release();
+        QVERIFY(pool->waitForDone(20000));
+        QCOMPARE(search.FilesRead(), 0);
+        QCOMPARE(finished.size(), 0);
+
+        qsizetype plans = 0;
+        for (const QString &name :
+             QDir(generated_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            plans += PlanDate(name).has_value();
+        search.Start(generated_.path(), u"会議"_qs);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished[0][0].value<TSearchResult>().read, plans);
+        QCOMPARE(search.FilesRead(), plans);
     }
 
     // Typing on: each new query cancels the running search, and only the last one's result arrives.

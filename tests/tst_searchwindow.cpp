@@ -5,6 +5,7 @@
 
 #include "Cp932.h"
 #include "PlanFiles.h"
+#include "PlanSearch.h"
 #include "SearchWindow.h"
 #include "Theme.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -177,6 +179,90 @@ private slots:
                 best = std::max(best, ui::ContrastRatio(image.pixelColor(x, y), base));
         }
         QVERIFY2(best >= ui::MinimumContrast, qPrintable(QString::number(best)));
+    }
+
+    // The found word, and not the date before it, is underlined where it stands in the row, in a colour of
+    // its own that is readable on the list's background: the date's digits cannot stand in for it.
+    void theFoundWordIsEmphasisedWhereItIs_data() { rowsAreReadableUnderTheTheme_data(); }
+    void theFoundWordIsEmphasisedWhereItIs()
+    {
+        QFETCH(QColor, base);
+        QFETCH(QColor, text);
+        TScratchDir dir;
+        TFormFixture f(QDate(2003, 5, 1), Plans);
+        f.form->OpenSearch();
+        TSearchWindow &window = *f.form->SearchWindow1;
+        QPalette palette = window.Results()->palette();
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::Text, text);
+        window.Results()->setPalette(palette);
+        const QString word = u"歯医者"_qs;
+        TypeQuery(window, word);
+        QTRY_COMPARE(RowTexts(window).size(), 2);
+        window.Results()->clearSelection();
+        window.Results()->setCurrentIndex({});
+        const QModelIndex first = window.Results()->model()->index(0, 0);
+        const QString row = first.data(Qt::DisplayRole).toString();
+        const QImage image = window.Results()->viewport()->grab(window.Results()->visualRect(first)).toImage();
+        const auto ink = [&](int x, int y) { return image.pixelColor(x, y).rgb() != base.rgb(); };
+        // Where each stretch of the row's text lies: from the text's first ink on, by the font's advances.
+        const auto columnHasInk = [&](int x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (ink(x, y))
+                    return true;
+            }
+            return false;
+        };
+        int textLeft = 0;
+        while (textLeft < image.width() && !columnHasInk(textLeft))
+            ++textLeft;
+        QVERIFY2(textLeft < image.width(), "the row shows no text");
+        const QFontMetricsF plain(window.Results()->font());
+        QFont boldFont = window.Results()->font();
+        boldFont.setBold(true);
+        const qsizetype at = row.indexOf(word);
+        const qsizetype dateLength = search::DayLabel(QDate(2003, 5, 1)).size();
+        const int wordLeft = textLeft + int(plain.horizontalAdvance(row.left(at))) + 3;
+        const int wordRight =
+            textLeft + int(plain.horizontalAdvance(row.left(at)) + QFontMetricsF(boldFont).horizontalAdvance(word)) - 3;
+        const int dateRight = textLeft + int(plain.horizontalAdvance(row.left(dateLength)));
+        QVERIFY(textLeft < dateRight && dateRight < wordLeft && wordLeft < wordRight && wordRight < image.width());
+        // The longest run of ink along a pixel row of the stretch, as a share of the stretch's width.
+        const auto longestRun = [&](int left, int right) {
+            int longest = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = left, run = 0; x < right; ++x) {
+                    run = ink(x, y) ? run + 1 : 0;
+                    longest = std::max(longest, run);
+                }
+            }
+            return double(longest) / (right - left);
+        };
+        QVERIFY2(longestRun(wordLeft, wordRight) == 1.0, "the word is not underlined");
+        QVERIFY2(longestRun(textLeft, dateRight) < 0.5, "the date is underlined");
+        double best = 1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = wordLeft; x < wordRight; ++x)
+                best = std::max(best, ui::ContrastRatio(image.pixelColor(x, y), base));
+        }
+        QVERIFY2(best >= ui::MinimumContrast, qPrintable(QStringLiteral("the word's contrast: %1").arg(best)));
+    }
+
+    // Typing a word searches once, for the whole word, once the keys pause: not once for every key.
+    void typingSearchesOnceThePauseAfterTheLastKey()
+    {
+        TScratchDir dir;
+        TFormFixture f(QDate(2003, 5, 1), Plans);
+        f.form->OpenSearch();
+        TSearchWindow &window = *f.form->SearchWindow1;
+        auto *search = window.findChild<search::TPlanSearch *>();
+        QVERIFY(search);
+        QSignalSpy started(search, &search::TPlanSearch::Started);
+        TypeQuery(window, u"歯医者"_qs); // three keys within the pause
+        QCOMPARE(started.size(), 0);
+        QTRY_COMPARE(window.Count()->text(), u"2日見つかりました"_qs);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started[0][0].toString(), u"歯医者"_qs);
     }
 
     // A new query replaces the days shown, and a query of nothing but spaces shows none.
