@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "PlanSearch.h"
 
+#include "Cp932.h"
 #include "Holidays.h"
 #include "PlanFiles.h"
 #include "PlanText.h"
@@ -134,7 +135,8 @@ static bool MayFoldFurther(char16_t c)
 
 QString Fold(QStringView text)
 {
-    QString folded = text.toString().normalized(QString::NormalizationForm_KC).toCaseFolded();
+    // The look-alikes first: an input method types 〜 where Save stores ～, and NFKC keeps them apart.
+    QString folded = cp932::StoredLookAlikes(text).normalized(QString::NormalizationForm_KC).toCaseFolded();
     if (std::none_of(folded.cbegin(), folded.cend(), [](QChar c) { return MayFoldFurther(c.unicode()); }))
         return folded;
     QString full;

@@ -2,8 +2,10 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #pragma once
 
-// Finding days by the words of their plans. Plan and query are compared as Unicode NFKC followed by case
-// folding, so that full- and half-width forms and upper and lower case are one: ＡＢＣ, ABC and abc match,
+// Finding days by the words of their plans. Plan and query are compared after the look-alikes that Save
+// stores as CP932's own characters (〜 as ～, − as －, — as ―, ...) are replaced as Save replaces them, then
+// Unicode NFKC and case folding, so that text typed as the plan was typed finds it, and full- and half-width
+// forms and upper and lower case are one: 10時〜12時 finds 10時～12時, ＡＢＣ, ABC and abc match,
 // ﾐｰﾃｨﾝｸﾞ and ミーティング match. A word is a plain substring of the plan's text (Japanese has no spaces
 // to split on); the query's words, separated by half- or full-width spaces, must all be in the day's plan.
 // The comparison is made on the decoded text, so a match never begins or ends inside a CP932 character.
@@ -25,7 +27,7 @@
 
 namespace search {
 
-// NFKC, then case folding.
+// The look-alikes as Save stores them, NFKC, then case folding.
 QString Fold(QStringView text);
 
 // The query's words, folded; none for an empty query or one of spaces alone.

@@ -118,6 +118,15 @@ private slots:
         QTest::newRow("sync tools' temporary files") << u"一時だけ"_qs << u""_qs << u""_qs;
         QTest::newRow("names that are no plan's") << u"名前だけ"_qs << u""_qs << u""_qs;
         QTest::newRow("wave dash") << u"～"_qs << u""_qs << u""_qs;
+        // What an input method types for CP932's own characters finds them as Save stored them, and back.
+        QTest::newRow("typed wave dash, saved tilde") << u"10時〜12時"_qs << u"20020107"_qs << u""_qs;
+        QTest::newRow("saved tilde, typed wave dash") << u"15時～16時"_qs << u"20020108"_qs << u""_qs;
+        QTest::newRow("minus sign") << u"−5"_qs << u"20020107"_qs << u""_qs;
+        QTest::newRow("em dash") << u"——線"_qs << u"20020107 20020108"_qs << u""_qs;
+        QTest::newRow("horizontal bar") << u"――線"_qs << u"20020107 20020108"_qs << u""_qs;
+        QTest::newRow("double vertical line") << u"‖"_qs << u"20020107 20020108"_qs << u""_qs;
+        QTest::newRow("cent, pound and not signs") << u"¢ £ ¬"_qs << u"20020107 20020108"_qs << u""_qs;
+        QTest::newRow("full-width cent, pound and not signs") << u"￠ ￡ ￢"_qs << u"20020107 20020108"_qs << u""_qs;
         QTest::newRow("nothing") << u"見つからない"_qs << u""_qs << u""_qs;
     }
     void findsWhatTheOracleFinds()
