@@ -514,11 +514,17 @@ void TPlanFolder::SetWatches(const TCheck &check)
     }
 }
 
+qint64 MsecsToNextDay(const QDateTime &now)
+{
+    // Not QDateTime(tomorrow, 00:00): where midnight falls in the clocks' gap that is no time at all, and a
+    // timer set to it fired at once, again and again, for the whole day before.
+    return now.msecsTo(now.date().addDays(1).startOfDay());
+}
+
 void TPlanFolder::ScheduleMidnight()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime next(now.date().addDays(1), QTime(0, 0));
-    midnight_->start(int(std::clamp<qint64>(now.msecsTo(next), 0, 24 * 3600 * 1000)) + AfterMidnightMs);
+    const qint64 next = MsecsToNextDay(QDateTime::currentDateTime());
+    midnight_->start(int(std::clamp<qint64>(next, 0, 25 * 3600 * 1000)) + AfterMidnightMs);
 }
 
 QStringList TPlanFolder::ConflictCopies(QByteArrayView planName)

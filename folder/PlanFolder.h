@@ -27,8 +27,13 @@
 #include <functional>
 #include <optional>
 
+class QDateTime;
 class QFileSystemWatcher;
 class QTimer;
+
+// Milliseconds from now until the local date moves: to the first moment of the next day that exists, which
+// is 01:00 where the clocks jump from 00:00 to 01:00 (America/Santiago on the first Sunday of September).
+qint64 MsecsToNextDay(const QDateTime &now);
 
 class TPlanFolder : public QObject {
     Q_OBJECT

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -221,6 +222,39 @@ private slots:
         QCOMPARE(told.last().at(0).value<TDays>(), TDays{QDate(2003, 4, 11)});
         QVERIFY(midnight->isActive());
         QVERIFY(midnight->remainingTime() > 1000); // the next midnight
+    }
+
+    // The date moves at the next day's first moment, also where that day's midnight does not exist: a timer
+    // set to no time at all fires at once, all day long.
+    void theNextDayStartsAtItsFirstMoment_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("now"); // local time in the zone
+        QTest::addColumn<qint64>("minutes");
+
+        QTest::newRow("Tokyo") << QByteArray("Asia/Tokyo") << QDateTime(QDate(2023, 9, 2), QTime(23, 30)) << 30LL;
+        QTest::newRow("Santiago: 00:00 to 01:00 on 3 September 2023")
+            << QByteArray("America/Santiago") << QDateTime(QDate(2023, 9, 2), QTime(23, 30)) << 30LL;
+        QTest::newRow("Santiago, at noon the day before")
+            << QByteArray("America/Santiago") << QDateTime(QDate(2023, 9, 2), QTime(12, 0)) << 12 * 60LL;
+        QTest::newRow("Beirut: 00:00 to 01:00 on 26 March 2023")
+            << QByteArray("Asia/Beirut") << QDateTime(QDate(2023, 3, 25), QTime(22, 0)) << 2 * 60LL;
+        QTest::newRow("Santiago: 00:00 back to 23:00 on 2 April 2023")
+            << QByteArray("America/Santiago") << QDateTime(QDate(2023, 4, 1), QTime(22, 0)) << 3 * 60LL;
+    }
+    void theNextDayStartsAtItsFirstMoment()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, now);
+        const QByteArray before = qgetenv("TZ");
+        const auto restore = qScopeGuard([&] {
+            qputenv("TZ", before);
+            tzset();
+        });
+        qputenv("TZ", zone);
+        tzset();
+        const QDateTime local(now.date(), now.time()); // read in the zone just set
+        QTEST(MsecsToNextDay(local) / 60000, "minutes");
     }
 
     // A folder removed and made again at its path (a restore, a sync tool): while it is gone no day has a
