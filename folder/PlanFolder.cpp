@@ -30,16 +30,30 @@ constexpr int RecheckMs = 60 * 1000;
 // Past midnight by this much, so that a clock read a moment early still gives the new day.
 constexpr int AfterMidnightMs = 200;
 
-// Whether the folder the process is in was removed. The process stays in a removed folder, even when another
-// is made at its path: then it has to enter the path again. Windows cannot remove a folder a process is in,
-// so the question arises only where the system allows it.
-bool CurrentFolderGone()
+// Where the process stands against the folder's path. The process's working directory is the folder it was
+// started in, whatever that folder's name becomes: a desktop removes a folder by moving it to the trash, and a
+// restore renames the old one away first. The planner works at the path it was started in, so a folder that
+// stands at that path now and is not the one the process is in has to be entered. Windows neither removes
+// nor renames a folder a process is in, so the question arises only where the system allows it.
+enum class TPlace {
+    InFolder,  // in the folder at the path; or in the one moved away from it, while nothing stands there
+    Elsewhere, // another folder stands at the path: the one the process is in was removed or moved away
+    Gone,      // the folder the process is in was removed, and nothing stands at the path
+};
+
+TPlace PlaceOf(const QString &path)
 {
 #ifdef Q_OS_UNIX
     struct stat here {};
-    return ::stat(".", &here) != 0 || here.st_nlink == 0;
+    struct stat there {};
+    const bool alive = ::stat(".", &here) == 0 && here.st_nlink > 0;
+    if (::stat(QFile::encodeName(path).constData(), &there) == 0 && S_ISDIR(there.st_mode))
+        return alive && here.st_dev == there.st_dev && here.st_ino == there.st_ino ? TPlace::InFolder
+                                                                                   : TPlace::Elsewhere;
+    return alive ? TPlace::InFolder : TPlace::Gone;
 #else
-    return false;
+    Q_UNUSED(path)
+    return TPlace::InFolder;
 #endif
 }
 
@@ -84,7 +98,10 @@ struct TPlanFolder::TCheck {
     quint64 daysGeneration = 0;
     // What the object knew when it asked, so that a check that finds nothing new need not wake it.
     QHash<QDate, bool> known;
+    bool placeOnly = false; // only where the process stands against the path, nothing of the plans
     bool wasInFolder = true;
+    bool wasReachable = true;
+    std::optional<QStringList> knownCopies;
     std::optional<QStringList> watchedFiles; // sorted; nullopt: no file is watched
     // Out
     bool reachable = false; // the process is in the folder, or the folder exists at its path again
@@ -95,8 +112,11 @@ struct TPlanFolder::TCheck {
 
     void Run()
     {
-        inFolder = !CurrentFolderGone();
-        reachable = inFolder || QFileInfo(path).isDir();
+        const TPlace place = PlaceOf(path);
+        inFolder = place == TPlace::InFolder;
+        reachable = place != TPlace::Gone;
+        if (placeOnly)
+            return;
         const QDir folder = QDir::current();
         for (const QDate day : std::as_const(days)) {
             found.insert(day, inFolder && probe(day));
@@ -110,7 +130,9 @@ struct TPlanFolder::TCheck {
 
     bool News() const
     {
-        if (inFolder != wasInFolder || reachable != inFolder || found != known || copies)
+        if (placeOnly)
+            return inFolder != wasInFolder || reachable != wasReachable;
+        if (inFolder != wasInFolder || reachable != inFolder || found != known || (copies && copies != knownCopies))
             return true;
         if (!watchedFiles)
             return false;
@@ -207,7 +229,12 @@ TPlanFolder::TPlanFolder(TClock clock, QObject *parent)
 {}
 
 TPlanFolder::TPlanFolder(TClock clock, TProbe probe, QObject *parent)
-    : QObject(parent), clock_(std::move(clock)), probe_(std::move(probe)), path_(QDir::currentPath()), today_(clock_())
+    : QObject(parent),
+      clock_(std::move(clock)),
+      probe_(std::move(probe)),
+      path_(QDir::currentPath()),
+      parent_(QFileInfo(path_).absolutePath()),
+      today_(clock_())
 {
     settle_ = new QTimer(this);
     settle_->setObjectName(QStringLiteral("settle"));
@@ -233,10 +260,33 @@ TPlanFolder::TPlanFolder(TClock clock, TProbe probe, QObject *parent)
     midnight_->setTimerType(Qt::PreciseTimer);
     connect(midnight_, &QTimer::timeout, this, [this] { AutomaticCheck(); });
 
+    // The parent folder changes with whatever else lives there (the home folder, /tmp): a change there only
+    // asks whether another folder stands at the path now, at most once per settle time, never waiting for
+    // the changes to end, and without waking this thread unless one does.
+    place_ = new QTimer(this);
+    place_->setObjectName(QStringLiteral("place"));
+    place_->setInterval(SettleMs);
+    place_->setSingleShot(true);
+    place_->setTimerType(Qt::CoarseTimer);
+    connect(place_, &QTimer::timeout, this, [this] {
+        auto check = std::make_shared<TCheck>();
+        check->path = path_;
+        check->placeOnly = true;
+        check->wasInFolder = inFolder_;
+        check->wasReachable = reachable_;
+        if (checker_)
+            checker_->Offer(std::move(check));
+    });
+
     // Made here, when the system is asked whether it can notify at all; it watches nothing before Start().
     watcher_ = new QFileSystemWatcher(this);
     // Every change restarts the wait, so that a burst of them is checked once.
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString &changed) {
+        if (changed == parent_ && changed != path_) {
+            if (!place_->isActive())
+                place_->start();
+            return;
+        }
         ++copiesGeneration_;
         copies_.reset();
         settle_->start();
@@ -290,9 +340,20 @@ bool TPlanFolder::Notified() const
 
 bool TPlanFolder::Reenter()
 {
-    if (!CurrentFolderGone())
+    switch (PlaceOf(path_)) {
+    case TPlace::InFolder:
         return true;
-    return QFileInfo(path_).isDir() && QDir::setCurrent(path_);
+    case TPlace::Elsewhere:
+        if (!QDir::setCurrent(path_))
+            return false;
+        // The watch under the path's name is the old folder's, wherever it went: the next check sets it anew.
+        if (!watcher_->directories().isEmpty())
+            watcher_->removePaths(watcher_->directories());
+        return true;
+    case TPlace::Gone:
+        break;
+    }
+    return false;
 }
 
 void TPlanFolder::Watch(const QObject *view, QDate first, QDate last)
@@ -414,8 +475,10 @@ TPlanFolder::TCheck TPlanFolder::NewCheck()
     check.path = path_;
     check.days = WatchedDays();
     check.probe = probe_;
-    // The listing is kept only while the folder's notifications can say when it is out of date.
-    check.listCopies = started_ && notified_ && !copies_;
+    // The listing is kept only while the folder's notifications can say when it is out of date; every
+    // automatic check renews it, since a network share tells nothing of the copies other machines add.
+    check.listCopies = started_ && notified_;
+    check.knownCopies = copies_;
     check.copiesGeneration = copiesGeneration_;
     check.daysGeneration = daysGeneration_;
     for (const QDate day : std::as_const(check.days))
@@ -451,8 +514,9 @@ bool TPlanFolder::Quiet() const
 
 void TPlanFolder::ApplyCheck(const TCheck &check)
 {
-    // Days were added while it ran: its answers and watches are out of date, and another check follows.
-    if (check.daysGeneration != daysGeneration_) {
+    // Days were added while it ran: its answers and watches are out of date, and another check follows; so
+    // does one when the folder at the path is another now.
+    if (check.placeOnly || check.daysGeneration != daysGeneration_) {
         StartCheck();
         return;
     }
@@ -485,19 +549,28 @@ void TPlanFolder::ApplyCheck(const TCheck &check)
 
 // The folder tells of files that come, go or are renamed; a plan written in place changes only the file, so
 // the watched days' files are watched too. A file replaced by a rename is a new file, and a removed one
-// takes its watch with it: the watches are set again on every check. While the folder is gone, the folder
-// it was in is watched, to see it made again.
+// takes its watch with it: the watches are set again on every check.
 void TPlanFolder::SetWatches(const TCheck &check)
 {
     if (!started_ || !notified_)
         return;
-    const QString parent = QFileInfo(path_).absolutePath();
-    const QStringList directories{check.inFolder ? QDir::currentPath() : parent};
-    if (watcher_->directories() != directories) {
-        if (!watcher_->directories().isEmpty())
-            watcher_->removePaths(watcher_->directories());
-        if (!watcher_->addPath(directories.first()) && check.inFolder)
+    // The folder's parent tells of the folder moved away from the path (to the trash) or made again there;
+    // the folder itself tells nothing of being moved. While the folder is gone, only the parent is watched.
+    const QString &parent = parent_;
+    const QString here = QDir::currentPath();
+    QStringList directories{parent};
+    if (check.inFolder && here != parent)
+        directories.append(here);
+    directories.sort();
+    QStringList watched = watcher_->directories();
+    watched.sort();
+    if (watched != directories) {
+        if (!watched.isEmpty())
+            watcher_->removePaths(watched);
+        if (!watcher_->addPath(check.inFolder ? here : parent) && check.inFolder)
             notified_ = false; // the system's limit on watches is reached
+        if (check.inFolder && here != parent)
+            watcher_->addPath(parent);
     }
     if (!watcher_->files().isEmpty())
         watcher_->removePaths(watcher_->files());

@@ -6,9 +6,10 @@
 // today. The strip, the calendar and the tray's tooltip read their answers here and are told when they
 // change, so that all of them show one picture.
 //
-// The folder is the current directory at construction, remembered by its absolute path: when it is removed
-// and made again (a restore, a sync tool, a script), the process enters it again as soon as it exists, and
-// until then no day has a plan.
+// The folder is the current directory at construction, remembered by its absolute path, and the planner works
+// at that path: when the folder is removed, moved to the trash or renamed away and one is made again at the
+// path (a restore, a sync tool, a script), the process enters the new one as soon as it is seen, and while
+// the path holds nothing, a removed folder has no plans and a moved one is followed.
 //
 // Changes come from the folder's notifications (settled, so that a burst is checked once), from a check every
 // minute (a network share notifies nothing, and a folder too large for the system's notifications is not
@@ -59,8 +60,9 @@ public:
     bool HasPlan(QDate day) const;
     // The folder's absolute path, as remembered at construction.
     QString Path() const;
-    // Whether the plans can be reached: the folder the process is in still exists, or it was removed and one
-    // was made again at its path, which the process enters now. Cheap (a look-up or two), and meant to be
+    // Whether the plans can be reached: the process is in the folder at the path (or in the one moved away
+    // from it, while nothing stands there), or another folder stands at the path now, which the process
+    // enters. Cheap (a look-up or two), and meant to be
     // asked before a command touches the plans.
     bool Reenter();
     // Whether the folder's changes are notified; false when the system could only poll for them.
@@ -115,7 +117,8 @@ private:
 
     TClock clock_;
     TProbe probe_;
-    QString path_; // absolute
+    QString path_;   // absolute
+    QString parent_; // the folder that holds it
     QDate today_;
     QHash<const QObject *, std::pair<QDate, QDate>> ranges_;
     QHash<QDate, bool> known_; // every watched day, and whether it has a plan
@@ -133,4 +136,5 @@ private:
     QTimer *settle_ = nullptr;
     QTimer *recheck_ = nullptr;
     QTimer *midnight_ = nullptr;
+    QTimer *place_ = nullptr; // a change of the parent folder asks where the process stands
 };
