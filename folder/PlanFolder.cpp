@@ -98,6 +98,9 @@ struct TPlanFolder::TCheck {
     quint64 daysGeneration = 0;
     // What the object knew when it asked, so that a check that finds nothing new need not wake it.
     QHash<QDate, bool> known;
+    TTodayReader readToday; // what a view shows of today's plan, when one asks
+    QDate today;
+    std::optional<QString> knownTodayText;
     bool placeOnly = false; // only where the process stands against the path, nothing of the plans
     bool wasInFolder = true;
     bool wasReachable = true;
@@ -109,6 +112,7 @@ struct TPlanFolder::TCheck {
     QHash<QDate, bool> found;
     QStringList existing; // absolute paths of the days' files that exist, to be watched
     std::optional<QStringList> copies;
+    std::optional<QString> todayText;
 
     void Run()
     {
@@ -126,13 +130,16 @@ struct TPlanFolder::TCheck {
         }
         if (listCopies && inFolder)
             copies = ConflictCandidates();
+        if (readToday && inFolder)
+            todayText = readToday(today);
     }
 
     bool News() const
     {
         if (placeOnly)
             return inFolder != wasInFolder || reachable != wasReachable;
-        if (inFolder != wasInFolder || reachable != inFolder || found != known || (copies && copies != knownCopies))
+        if (inFolder != wasInFolder || reachable != inFolder || found != known || (copies && copies != knownCopies)
+            || (todayText && todayText != knownTodayText))
             return true;
         if (!watchedFiles)
             return false;
@@ -419,19 +426,34 @@ QList<QDate> TPlanFolder::WatchedDays() const
 
 void TPlanFolder::FollowTheDate()
 {
+    // The new today's plan is read by a check, off this thread.
+    if (FollowTheClock() && readToday_)
+        StartCheck();
+}
+
+bool TPlanFolder::FollowTheClock()
+{
     const QDate today = clock_();
     if (started_)
         ScheduleMidnight();
     if (!today.isValid() || today == today_)
-        return;
+        return false;
     today_ = today;
     emit TodayChanged(today_);
+    return true;
+}
+
+void TPlanFolder::ReadToday(TTodayReader reader)
+{
+    readToday_ = std::move(reader);
+    todayText_.reset();
+    StartCheck();
 }
 
 void TPlanFolder::CheckNow()
 {
     Reenter();
-    FollowTheDate();
+    FollowTheClock();
     TCheck check = NewCheck();
     check.Run();
     ApplyCheck(check);
@@ -440,7 +462,7 @@ void TPlanFolder::CheckNow()
 void TPlanFolder::Recheck()
 {
     deferProbes_ = true;
-    FollowTheDate();
+    FollowTheClock();
     deferProbes_ = false;
     settle_->start();
 }
@@ -454,6 +476,9 @@ void TPlanFolder::Refresh(QDate day)
     const auto known = known_.find(day);
     if (known == known_.end())
         return;
+    // Today's plan as a view shows it is read again by a check, off this thread.
+    if (day == today_ && readToday_)
+        StartCheck();
     const bool now = Reenter() && probe_(day);
     if (*known == now)
         return;
@@ -464,7 +489,7 @@ void TPlanFolder::Refresh(QDate day)
 void TPlanFolder::AutomaticCheck()
 {
     deferProbes_ = true;
-    FollowTheDate();
+    FollowTheClock();
     deferProbes_ = false;
     StartCheck();
 }
@@ -479,6 +504,9 @@ TPlanFolder::TCheck TPlanFolder::NewCheck()
     // automatic check renews it, since a network share tells nothing of the copies other machines add.
     check.listCopies = started_ && notified_;
     check.knownCopies = copies_;
+    check.readToday = readToday_;
+    check.today = today_;
+    check.knownTodayText = todayText_;
     check.copiesGeneration = copiesGeneration_;
     check.daysGeneration = daysGeneration_;
     for (const QDate day : std::as_const(check.days))
@@ -544,6 +572,10 @@ void TPlanFolder::ApplyCheck(const TCheck &check)
     if (!changed.isEmpty()) {
         std::sort(changed.begin(), changed.end());
         emit PlansChanged(changed);
+    }
+    if (check.todayText && check.today == today_ && check.todayText != todayText_) {
+        todayText_ = check.todayText;
+        emit TodayTextChanged(today_, *todayText_);
     }
 }
 

@@ -73,8 +73,8 @@ public:
     void Watch(const QObject *view, QDate first, QDate last);
     void Unwatch(const QObject *view);
 
-    // Asks the clock now; when the date moved, TodayChanged is emitted (views then move their ranges) and
-    // the new days are probed on the calling thread.
+    // Asks the clock now; when the date moved, TodayChanged is emitted (views then move their ranges), the
+    // new days are probed on the calling thread, and today's plan is read by a check.
     void FollowTheDate();
     // Probes every watched day now, on the calling thread, and follows the date.
     void CheckNow();
@@ -84,6 +84,14 @@ public:
     // A command changed the day's plan or wrote beside it: probes it now, on the calling thread, and tells
     // when it changed.
     void Refresh(QDate day);
+
+    // What a view shows of today's plan (the tray's tooltip): reader reads it from the current directory,
+    // and every check (the folder's notices, the minute's, the window's activation, midnight, a command that
+    // changed today's plan) calls it off the UI thread, since reading can wait on a share for as long as the
+    // share hangs. TodayTextChanged tells what it gave when that changed; the first check after this call
+    // tells in any case.
+    using TTodayReader = std::function<QString(QDate today)>;
+    void ReadToday(TTodayReader reader);
 
     // Whether no check is waiting, running or about to be applied: the answers are as the folder was when the
     // last change was told.
@@ -97,6 +105,8 @@ signals:
     // Days whose answer changed (within the watched ranges), in ascending order.
     void PlansChanged(const QList<QDate> &days);
     void TodayChanged(QDate today);
+    // What the reader given to ReadToday made of today's plan, when it changed.
+    void TodayTextChanged(QDate today, const QString &text);
     // The folder's notifications of a change have settled (a check follows). A plan changed in place changes
     // no answer, but a view that shows a plan's text wants to know.
     void Settled();
@@ -111,6 +121,7 @@ private:
     void ApplyCheck(const TCheck &check);
     void SetWatches(const TCheck &check);
     void ScheduleMidnight();
+    bool FollowTheClock();
     void Forget();
     bool Watched(QDate day) const;
     QList<QDate> WatchedDays() const;
@@ -122,6 +133,8 @@ private:
     QDate today_;
     QHash<const QObject *, std::pair<QDate, QDate>> ranges_;
     QHash<QDate, bool> known_; // every watched day, and whether it has a plan
+    TTodayReader readToday_;
+    std::optional<QString> todayText_; // what readToday_ last gave for today_
     bool started_ = false;
     bool notified_ = true;              // the folder's changes are notified; else the minute's check alone sees them
     bool reachable_ = true;             // the folder exists at its path

@@ -28,8 +28,9 @@ public:
         environment.insert(QStringLiteral("HANGING_FS_SECONDS"), QString::number(hangSeconds));
         fs_.setProcessEnvironment(environment);
         fs_.setProcessChannelMode(QProcess::ForwardedChannels);
-        fs_.start(QStringLiteral(HANGING_FS), {Share(), QStringLiteral("-f"), QStringLiteral("-s"), QStringLiteral("-o"),
-                                               QStringLiteral("attr_timeout=0,entry_timeout=0")});
+        fs_.start(QStringLiteral(HANGING_FS),
+                  {Share(), QStringLiteral("-f"), QStringLiteral("-s"), QStringLiteral("-o"),
+                   QStringLiteral("attr_timeout=0,entry_timeout=0")});
         RequireForFixture(fs_.waitForStarted(5000), "cannot start the hanging file system: " + fs_.errorString());
         TScratchDir::Write(Source() + QStringLiteral("/.mounted"), "");
         mounted_ = QTest::qWaitFor([this] { return QFileInfo::exists(Share() + QStringLiteral("/.mounted")); }, 5000);

@@ -358,8 +358,7 @@ void TForm1::SetUpTrayIcon()
 
 void TForm1::AfterFirstFrame()
 {
-    // The tooltip reads today's plan: nobody can point at the icon before it is shown.
-    TrayIcon1->ShowToday(StartDate);
+    // The tooltip's text comes with the folder's first check: nobody can point at the icon before it is shown.
     TrayIcon1->SetVisible(true);
     // The first frame's marks were probed when the strip and the calendar asked; the watches and timers
     // that keep them true can wait for it.
@@ -387,7 +386,6 @@ void TForm1::ShowTodayAndMarks()
 {
     MonthCalendar1->SetToday(StartDate);
     MonthCalendar1->RefreshMarks();
-    TrayIcon1->ShowToday(StartDate);
 }
 
 void TForm1::BuildStrip()
@@ -439,9 +437,10 @@ void TForm1::FollowTheFolder()
 {
     connect(folder_, &TPlanFolder::TodayChanged, this, [this](QDate today) { MoveStrip(today); });
     connect(folder_, &TPlanFolder::PlansChanged, this, [this](const QList<QDate> &days) { ShowMarks(days); });
-    // Today's plan may change in place, which changes no mark; the folder's notifications come from this
-    // machine's own file system, so reading the plan then cannot hang on a dead share.
-    connect(folder_, &TPlanFolder::Settled, this, [this] { TrayIcon1->ShowToday(StartDate); });
+    // The tooltip's glance at today's plan is read by the folder's checks, off this thread, as the marks are:
+    // a read on a hung share would freeze the window.
+    folder_->ReadToday(&TTrayIcon::TodayGlance);
+    connect(folder_, &TPlanFolder::TodayTextChanged, TrayIcon1, &TTrayIcon::ShowToday);
 }
 
 void TForm1::MoveStrip(QDate today)
@@ -453,12 +452,10 @@ void TForm1::MoveStrip(QDate today)
     ShowTodayAndMarks();
 }
 
-void TForm1::ShowMarks(const QList<QDate> &days)
+void TForm1::ShowMarks(const QList<QDate> & /*days*/)
 {
     ShowStripMarks();
     MonthCalendar1->RefreshMarks();
-    if (days.contains(StartDate))
-        TrayIcon1->ShowToday(StartDate);
 }
 
 void TForm1::FollowTheDate()
@@ -469,7 +466,6 @@ void TForm1::FollowTheDate()
 void TForm1::RecheckStrip()
 {
     folder_->CheckNow();
-    TrayIcon1->ShowToday(StartDate);
 }
 
 // A folder removed and made again is entered again before a command; while it is gone, the command fails as
@@ -541,8 +537,6 @@ void TForm1::RefreshStripMark(const QByteArray &name)
     if (!day.isValid())
         return;
     folder_->Refresh(day);
-    if (day == StartDate)
-        TrayIcon1->ShowToday(StartDate);
 }
 
 // Adds the plan's lines to the editor; without any, says why and leaves the editor empty. A day without a
