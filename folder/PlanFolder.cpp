@@ -27,6 +27,8 @@ namespace {
 constexpr int SettleMs = 300;
 // A network share tells nothing of changes made elsewhere, nor does a folder the system cannot watch.
 constexpr int RecheckMs = 60 * 1000;
+// How long the end waits for the check thread to stop; a check hung on a share is left behind.
+constexpr int StopMs = 200;
 // Past midnight by this much, so that a clock read a moment early still gives the new day.
 constexpr int AfterMidnightMs = 200;
 
@@ -306,9 +308,17 @@ TPlanFolder::~TPlanFolder()
     if (!checker_)
         return;
     checker_->Stop();
-    // A check hung on a dead share is left to end with the process: waiting for it would hang the quit.
-    if (checker_->wait(1000))
+    // A check hung on a dead share is left to end with the process: waiting for it would hang the quit, which
+    // has a second in all. One asleep ends at once. The one left is kept where it can be found, as the
+    // process's, until it ends.
+    if (checker_->wait(StopMs)) {
         delete checker_;
+        return;
+    }
+    static QMutex abandonedLock;
+    static QList<TChecker *> abandoned;
+    const QMutexLocker lock(&abandonedLock);
+    abandoned.append(checker_);
 }
 
 void TPlanFolder::Start()

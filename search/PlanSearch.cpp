@@ -298,7 +298,24 @@ TSearchResult SearchFolder(const QString &folder, const QString &query, const st
 struct TPlanSearch::TRun {
     std::atomic_bool cancelled = false;
     QFuture<void> future;
+    // Who is told the result; null once it is gone. Read and cleared under the lock, so that a result is
+    // never posted to an object being destroyed.
+    QMutex lock;
+    TPlanSearch *owner = nullptr;
 };
+
+namespace {
+
+// The searches' threads. Not Qt's global pool: the application waits for that one as it ends, and a search
+// waiting on a hung share would hold the quit for as long as the share hangs (for ever on a hard NFS
+// mount). Never destroyed, for the same reason; the process's end takes a thread that still waits.
+QThreadPool *SearchPool()
+{
+    static QThreadPool *const pool = new QThreadPool;
+    return pool;
+}
+
+} // namespace
 
 TPlanSearch::TPlanSearch(QObject *parent) : QObject(parent)
 {
@@ -307,10 +324,12 @@ TPlanSearch::TPlanSearch(QObject *parent) : QObject(parent)
 
 TPlanSearch::~TPlanSearch()
 {
-    // A search still running would hand its result to this object: every one is stopped and waited for.
+    // A search still running is abandoned, as the folder's hung check is: told to stop, and never waited for,
+    // since its file may be on a share that does not answer. It tells nobody afterwards.
     for (const std::shared_ptr<TRun> &run : runs_) {
         run->cancelled = true;
-        run->future.waitForFinished();
+        const QMutexLocker lock(&run->lock);
+        run->owner = nullptr;
     }
 }
 
@@ -319,21 +338,27 @@ void TPlanSearch::Start(const QString &folder, const QString &query)
     Cancel();
     runs_.removeIf([](const std::shared_ptr<TRun> &run) { return run->future.isFinished(); });
     auto run = std::make_shared<TRun>();
+    run->owner = this;
     run_ = run;
     runs_.append(run);
-    run->future = QtConcurrent::run([this, run, folder, query] {
-        TSearchResult result = SearchFolder(folder, query, run->cancelled);
+    run->future = QtConcurrent::run(SearchPool(), [run, folder, query] {
+        TSearchResult result = SearchFolder(folder, query, run->cancelled, SearchPool());
         ReturnFreedMemory();
         if (result.cancelled)
             return;
-        // Queued to this object's thread; a run cancelled meanwhile is no longer run_ there.
+        const QMutexLocker lock(&run->lock);
+        TPlanSearch *owner = run->owner;
+        if (!owner)
+            return;
+        // Queued to the owner's thread (and dropped with the owner); a run cancelled meanwhile is no longer
+        // run_ there.
         QMetaObject::invokeMethod(
-            this,
-            [this, run, result = std::move(result), query] {
-                if (run != run_)
+            owner,
+            [owner, run, result = std::move(result), query] {
+                if (run != owner->run_)
                     return;
-                run_.reset();
-                emit Finished(result, query);
+                owner->run_.reset();
+                emit owner->Finished(result, query);
             },
             Qt::QueuedConnection);
     });
