@@ -27,19 +27,35 @@ namespace {
 constexpr int SettleMs = 300;
 // A network share tells nothing of changes made elsewhere, nor does a folder the system cannot watch.
 constexpr int RecheckMs = 60 * 1000;
+// How long the end waits for the check thread to stop; a check hung on a share is left behind.
+constexpr int StopMs = 200;
 // Past midnight by this much, so that a clock read a moment early still gives the new day.
 constexpr int AfterMidnightMs = 200;
 
-// Whether the folder the process is in was removed. The process stays in a removed folder, even when another
-// is made at its path: then it has to enter the path again. Windows cannot remove a folder a process is in,
-// so the question arises only where the system allows it.
-bool CurrentFolderGone()
+// Where the process stands against the folder's path. The process's working directory is the folder it was
+// started in, whatever that folder's name becomes: a desktop removes a folder by moving it to the trash, and a
+// restore renames the old one away first. The planner works at the path it was started in, so a folder that
+// stands at that path now and is not the one the process is in has to be entered. Windows neither removes
+// nor renames a folder a process is in, so the question arises only where the system allows it.
+enum class TPlace {
+    InFolder,  // in the folder at the path; or in the one moved away from it, while nothing stands there
+    Elsewhere, // another folder stands at the path: the one the process is in was removed or moved away
+    Gone,      // the folder the process is in was removed, and nothing stands at the path
+};
+
+TPlace PlaceOf(const QString &path)
 {
 #ifdef Q_OS_UNIX
     struct stat here {};
-    return ::stat(".", &here) != 0 || here.st_nlink == 0;
+    struct stat there {};
+    const bool alive = ::stat(".", &here) == 0 && here.st_nlink > 0;
+    if (::stat(QFile::encodeName(path).constData(), &there) == 0 && S_ISDIR(there.st_mode))
+        return alive && here.st_dev == there.st_dev && here.st_ino == there.st_ino ? TPlace::InFolder
+                                                                                   : TPlace::Elsewhere;
+    return alive ? TPlace::InFolder : TPlace::Gone;
 #else
-    return false;
+    Q_UNUSED(path)
+    return TPlace::InFolder;
 #endif
 }
 
@@ -84,7 +100,13 @@ struct TPlanFolder::TCheck {
     quint64 daysGeneration = 0;
     // What the object knew when it asked, so that a check that finds nothing new need not wake it.
     QHash<QDate, bool> known;
+    TTodayReader readToday; // what a view shows of today's plan, when one asks
+    QDate today;
+    std::optional<QString> knownTodayText;
+    bool placeOnly = false; // only where the process stands against the path, nothing of the plans
     bool wasInFolder = true;
+    bool wasReachable = true;
+    std::optional<QStringList> knownCopies;
     std::optional<QStringList> watchedFiles; // sorted; nullopt: no file is watched
     // Out
     bool reachable = false; // the process is in the folder, or the folder exists at its path again
@@ -92,11 +114,15 @@ struct TPlanFolder::TCheck {
     QHash<QDate, bool> found;
     QStringList existing; // absolute paths of the days' files that exist, to be watched
     std::optional<QStringList> copies;
+    std::optional<QString> todayText;
 
     void Run()
     {
-        inFolder = !CurrentFolderGone();
-        reachable = inFolder || QFileInfo(path).isDir();
+        const TPlace place = PlaceOf(path);
+        inFolder = place == TPlace::InFolder;
+        reachable = place != TPlace::Gone;
+        if (placeOnly)
+            return;
         const QDir folder = QDir::current();
         for (const QDate day : std::as_const(days)) {
             found.insert(day, inFolder && probe(day));
@@ -106,11 +132,16 @@ struct TPlanFolder::TCheck {
         }
         if (listCopies && inFolder)
             copies = ConflictCandidates();
+        if (readToday && inFolder)
+            todayText = readToday(today);
     }
 
     bool News() const
     {
-        if (inFolder != wasInFolder || reachable != inFolder || found != known || copies)
+        if (placeOnly)
+            return inFolder != wasInFolder || reachable != wasReachable;
+        if (inFolder != wasInFolder || reachable != inFolder || found != known || (copies && copies != knownCopies)
+            || (todayText && todayText != knownTodayText))
             return true;
         if (!watchedFiles)
             return false;
@@ -207,7 +238,12 @@ TPlanFolder::TPlanFolder(TClock clock, QObject *parent)
 {}
 
 TPlanFolder::TPlanFolder(TClock clock, TProbe probe, QObject *parent)
-    : QObject(parent), clock_(std::move(clock)), probe_(std::move(probe)), path_(QDir::currentPath()), today_(clock_())
+    : QObject(parent),
+      clock_(std::move(clock)),
+      probe_(std::move(probe)),
+      path_(QDir::currentPath()),
+      parent_(QFileInfo(path_).absolutePath()),
+      today_(clock_())
 {
     settle_ = new QTimer(this);
     settle_->setObjectName(QStringLiteral("settle"));
@@ -233,10 +269,33 @@ TPlanFolder::TPlanFolder(TClock clock, TProbe probe, QObject *parent)
     midnight_->setTimerType(Qt::PreciseTimer);
     connect(midnight_, &QTimer::timeout, this, [this] { AutomaticCheck(); });
 
+    // The parent folder changes with whatever else lives there (the home folder, /tmp): a change there only
+    // asks whether another folder stands at the path now, at most once per settle time, never waiting for
+    // the changes to end, and without waking this thread unless one does.
+    place_ = new QTimer(this);
+    place_->setObjectName(QStringLiteral("place"));
+    place_->setInterval(SettleMs);
+    place_->setSingleShot(true);
+    place_->setTimerType(Qt::CoarseTimer);
+    connect(place_, &QTimer::timeout, this, [this] {
+        auto check = std::make_shared<TCheck>();
+        check->path = path_;
+        check->placeOnly = true;
+        check->wasInFolder = inFolder_;
+        check->wasReachable = reachable_;
+        if (checker_)
+            checker_->Offer(std::move(check));
+    });
+
     // Made here, when the system is asked whether it can notify at all; it watches nothing before Start().
     watcher_ = new QFileSystemWatcher(this);
     // Every change restarts the wait, so that a burst of them is checked once.
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString &changed) {
+        if (changed == parent_ && changed != path_) {
+            if (!place_->isActive())
+                place_->start();
+            return;
+        }
         ++copiesGeneration_;
         copies_.reset();
         settle_->start();
@@ -249,9 +308,17 @@ TPlanFolder::~TPlanFolder()
     if (!checker_)
         return;
     checker_->Stop();
-    // A check hung on a dead share is left to end with the process: waiting for it would hang the quit.
-    if (checker_->wait(1000))
+    // A check hung on a dead share is left to end with the process: waiting for it would hang the quit, which
+    // has a second in all. One asleep ends at once. The one left is kept where it can be found, as the
+    // process's, until it ends.
+    if (checker_->wait(StopMs)) {
         delete checker_;
+        return;
+    }
+    static QMutex abandonedLock;
+    static QList<TChecker *> abandoned;
+    const QMutexLocker lock(&abandonedLock);
+    abandoned.append(checker_);
 }
 
 void TPlanFolder::Start()
@@ -290,9 +357,20 @@ bool TPlanFolder::Notified() const
 
 bool TPlanFolder::Reenter()
 {
-    if (!CurrentFolderGone())
+    switch (PlaceOf(path_)) {
+    case TPlace::InFolder:
         return true;
-    return QFileInfo(path_).isDir() && QDir::setCurrent(path_);
+    case TPlace::Elsewhere:
+        if (!QDir::setCurrent(path_))
+            return false;
+        // The watch under the path's name is the old folder's, wherever it went: the next check sets it anew.
+        if (!watcher_->directories().isEmpty())
+            watcher_->removePaths(watcher_->directories());
+        return true;
+    case TPlace::Gone:
+        break;
+    }
+    return false;
 }
 
 void TPlanFolder::Watch(const QObject *view, QDate first, QDate last)
@@ -358,19 +436,34 @@ QList<QDate> TPlanFolder::WatchedDays() const
 
 void TPlanFolder::FollowTheDate()
 {
+    // The new today's plan is read by a check, off this thread.
+    if (FollowTheClock() && readToday_)
+        StartCheck();
+}
+
+bool TPlanFolder::FollowTheClock()
+{
     const QDate today = clock_();
     if (started_)
         ScheduleMidnight();
     if (!today.isValid() || today == today_)
-        return;
+        return false;
     today_ = today;
     emit TodayChanged(today_);
+    return true;
+}
+
+void TPlanFolder::ReadToday(TTodayReader reader)
+{
+    readToday_ = std::move(reader);
+    todayText_.reset();
+    StartCheck();
 }
 
 void TPlanFolder::CheckNow()
 {
     Reenter();
-    FollowTheDate();
+    FollowTheClock();
     TCheck check = NewCheck();
     check.Run();
     ApplyCheck(check);
@@ -379,7 +472,7 @@ void TPlanFolder::CheckNow()
 void TPlanFolder::Recheck()
 {
     deferProbes_ = true;
-    FollowTheDate();
+    FollowTheClock();
     deferProbes_ = false;
     settle_->start();
 }
@@ -393,6 +486,9 @@ void TPlanFolder::Refresh(QDate day)
     const auto known = known_.find(day);
     if (known == known_.end())
         return;
+    // Today's plan as a view shows it is read again by a check, off this thread.
+    if (day == today_ && readToday_)
+        StartCheck();
     const bool now = Reenter() && probe_(day);
     if (*known == now)
         return;
@@ -403,7 +499,7 @@ void TPlanFolder::Refresh(QDate day)
 void TPlanFolder::AutomaticCheck()
 {
     deferProbes_ = true;
-    FollowTheDate();
+    FollowTheClock();
     deferProbes_ = false;
     StartCheck();
 }
@@ -414,8 +510,13 @@ TPlanFolder::TCheck TPlanFolder::NewCheck()
     check.path = path_;
     check.days = WatchedDays();
     check.probe = probe_;
-    // The listing is kept only while the folder's notifications can say when it is out of date.
-    check.listCopies = started_ && notified_ && !copies_;
+    // The listing is kept only while the folder's notifications can say when it is out of date; every
+    // automatic check renews it, since a network share tells nothing of the copies other machines add.
+    check.listCopies = started_ && notified_;
+    check.knownCopies = copies_;
+    check.readToday = readToday_;
+    check.today = today_;
+    check.knownTodayText = todayText_;
     check.copiesGeneration = copiesGeneration_;
     check.daysGeneration = daysGeneration_;
     for (const QDate day : std::as_const(check.days))
@@ -451,8 +552,9 @@ bool TPlanFolder::Quiet() const
 
 void TPlanFolder::ApplyCheck(const TCheck &check)
 {
-    // Days were added while it ran: its answers and watches are out of date, and another check follows.
-    if (check.daysGeneration != daysGeneration_) {
+    // Days were added while it ran: its answers and watches are out of date, and another check follows; so
+    // does one when the folder at the path is another now.
+    if (check.placeOnly || check.daysGeneration != daysGeneration_) {
         StartCheck();
         return;
     }
@@ -481,23 +583,36 @@ void TPlanFolder::ApplyCheck(const TCheck &check)
         std::sort(changed.begin(), changed.end());
         emit PlansChanged(changed);
     }
+    if (check.todayText && check.today == today_ && check.todayText != todayText_) {
+        todayText_ = check.todayText;
+        emit TodayTextChanged(today_, *todayText_);
+    }
 }
 
 // The folder tells of files that come, go or are renamed; a plan written in place changes only the file, so
 // the watched days' files are watched too. A file replaced by a rename is a new file, and a removed one
-// takes its watch with it: the watches are set again on every check. While the folder is gone, the folder
-// it was in is watched, to see it made again.
+// takes its watch with it: the watches are set again on every check.
 void TPlanFolder::SetWatches(const TCheck &check)
 {
     if (!started_ || !notified_)
         return;
-    const QString parent = QFileInfo(path_).absolutePath();
-    const QStringList directories{check.inFolder ? QDir::currentPath() : parent};
-    if (watcher_->directories() != directories) {
-        if (!watcher_->directories().isEmpty())
-            watcher_->removePaths(watcher_->directories());
-        if (!watcher_->addPath(directories.first()) && check.inFolder)
+    // The folder's parent tells of the folder moved away from the path (to the trash) or made again there;
+    // the folder itself tells nothing of being moved. While the folder is gone, only the parent is watched.
+    const QString &parent = parent_;
+    const QString here = QDir::currentPath();
+    QStringList directories{parent};
+    if (check.inFolder && here != parent)
+        directories.append(here);
+    directories.sort();
+    QStringList watched = watcher_->directories();
+    watched.sort();
+    if (watched != directories) {
+        if (!watched.isEmpty())
+            watcher_->removePaths(watched);
+        if (!watcher_->addPath(check.inFolder ? here : parent) && check.inFolder)
             notified_ = false; // the system's limit on watches is reached
+        if (check.inFolder && here != parent)
+            watcher_->addPath(parent);
     }
     if (!watcher_->files().isEmpty())
         watcher_->removePaths(watcher_->files());
@@ -514,11 +629,17 @@ void TPlanFolder::SetWatches(const TCheck &check)
     }
 }
 
+qint64 MsecsToNextDay(const QDateTime &now)
+{
+    // Not QDateTime(tomorrow, 00:00): where midnight falls in the clocks' gap that is no time at all, and a
+    // timer set to it fired at once, again and again, for the whole day before.
+    return now.msecsTo(now.date().addDays(1).startOfDay());
+}
+
 void TPlanFolder::ScheduleMidnight()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime next(now.date().addDays(1), QTime(0, 0));
-    midnight_->start(int(std::clamp<qint64>(now.msecsTo(next), 0, 24 * 3600 * 1000)) + AfterMidnightMs);
+    const qint64 next = MsecsToNextDay(QDateTime::currentDateTime());
+    midnight_->start(int(std::clamp<qint64>(next, 0, 25 * 3600 * 1000)) + AfterMidnightMs);
 }
 
 QStringList TPlanFolder::ConflictCopies(QByteArrayView planName)

@@ -6,9 +6,10 @@
 // today. The strip, the calendar and the tray's tooltip read their answers here and are told when they
 // change, so that all of them show one picture.
 //
-// The folder is the current directory at construction, remembered by its absolute path: when it is removed
-// and made again (a restore, a sync tool, a script), the process enters it again as soon as it exists, and
-// until then no day has a plan.
+// The folder is the current directory at construction, remembered by its absolute path, and the planner works
+// at that path: when the folder is removed, moved to the trash or renamed away and one is made again at the
+// path (a restore, a sync tool, a script), the process enters the new one as soon as it is seen, and while
+// the path holds nothing, a removed folder has no plans and a moved one is followed.
 //
 // Changes come from the folder's notifications (settled, so that a burst is checked once), from a check every
 // minute (a network share notifies nothing, and a folder too large for the system's notifications is not
@@ -27,8 +28,13 @@
 #include <functional>
 #include <optional>
 
+class QDateTime;
 class QFileSystemWatcher;
 class QTimer;
+
+// Milliseconds from now until the local date moves: to the first moment of the next day that exists, which
+// is 01:00 where the clocks jump from 00:00 to 01:00 (America/Santiago on the first Sunday of September).
+qint64 MsecsToNextDay(const QDateTime &now);
 
 class TPlanFolder : public QObject {
     Q_OBJECT
@@ -54,8 +60,9 @@ public:
     bool HasPlan(QDate day) const;
     // The folder's absolute path, as remembered at construction.
     QString Path() const;
-    // Whether the plans can be reached: the folder the process is in still exists, or it was removed and one
-    // was made again at its path, which the process enters now. Cheap (a look-up or two), and meant to be
+    // Whether the plans can be reached: the process is in the folder at the path (or in the one moved away
+    // from it, while nothing stands there), or another folder stands at the path now, which the process
+    // enters. Cheap (a look-up or two), and meant to be
     // asked before a command touches the plans.
     bool Reenter();
     // Whether the folder's changes are notified; false when the system could only poll for them.
@@ -66,8 +73,8 @@ public:
     void Watch(const QObject *view, QDate first, QDate last);
     void Unwatch(const QObject *view);
 
-    // Asks the clock now; when the date moved, TodayChanged is emitted (views then move their ranges) and
-    // the new days are probed on the calling thread.
+    // Asks the clock now; when the date moved, TodayChanged is emitted (views then move their ranges), the
+    // new days are probed on the calling thread, and today's plan is read by a check.
     void FollowTheDate();
     // Probes every watched day now, on the calling thread, and follows the date.
     void CheckNow();
@@ -77,6 +84,14 @@ public:
     // A command changed the day's plan or wrote beside it: probes it now, on the calling thread, and tells
     // when it changed.
     void Refresh(QDate day);
+
+    // What a view shows of today's plan (the tray's tooltip): reader reads it from the current directory,
+    // and every check (the folder's notices, the minute's, the window's activation, midnight, a command that
+    // changed today's plan) calls it off the UI thread, since reading can wait on a share for as long as the
+    // share hangs. TodayTextChanged tells what it gave when that changed; the first check after this call
+    // tells in any case.
+    using TTodayReader = std::function<QString(QDate today)>;
+    void ReadToday(TTodayReader reader);
 
     // Whether no check is waiting, running or about to be applied: the answers are as the folder was when the
     // last change was told.
@@ -90,6 +105,8 @@ signals:
     // Days whose answer changed (within the watched ranges), in ascending order.
     void PlansChanged(const QList<QDate> &days);
     void TodayChanged(QDate today);
+    // What the reader given to ReadToday made of today's plan, when it changed.
+    void TodayTextChanged(QDate today, const QString &text);
     // The folder's notifications of a change have settled (a check follows). A plan changed in place changes
     // no answer, but a view that shows a plan's text wants to know.
     void Settled();
@@ -104,16 +121,20 @@ private:
     void ApplyCheck(const TCheck &check);
     void SetWatches(const TCheck &check);
     void ScheduleMidnight();
+    bool FollowTheClock();
     void Forget();
     bool Watched(QDate day) const;
     QList<QDate> WatchedDays() const;
 
     TClock clock_;
     TProbe probe_;
-    QString path_; // absolute
+    QString path_;   // absolute
+    QString parent_; // the folder that holds it
     QDate today_;
     QHash<const QObject *, std::pair<QDate, QDate>> ranges_;
     QHash<QDate, bool> known_; // every watched day, and whether it has a plan
+    TTodayReader readToday_;
+    std::optional<QString> todayText_; // what readToday_ last gave for today_
     bool started_ = false;
     bool notified_ = true;              // the folder's changes are notified; else the minute's check alone sees them
     bool reachable_ = true;             // the folder exists at its path
@@ -128,4 +149,5 @@ private:
     QTimer *settle_ = nullptr;
     QTimer *recheck_ = nullptr;
     QTimer *midnight_ = nullptr;
+    QTimer *place_ = nullptr; // a change of the parent folder asks where the process stands
 };

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "PlanSearch.h"
 
+#include "Cp932.h"
 #include "Holidays.h"
 #include "PlanFiles.h"
 #include "PlanText.h"
@@ -14,6 +15,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -134,7 +138,8 @@ static bool MayFoldFurther(char16_t c)
 
 QString Fold(QStringView text)
 {
-    QString folded = text.toString().normalized(QString::NormalizationForm_KC).toCaseFolded();
+    // The look-alikes first: an input method types 〜 where Save stores ～, and NFKC keeps them apart.
+    QString folded = cp932::StoredLookAlikes(text).normalized(QString::NormalizationForm_KC).toCaseFolded();
     if (std::none_of(folded.cbegin(), folded.cend(), [](QChar c) { return MayFoldFurther(c.unicode()); }))
         return folded;
     QString full;
@@ -201,33 +206,234 @@ QString DayLabel(QDate date)
     return label;
 }
 
-std::optional<TFoundDay> MatchPlan(QDate date, const QString &text, const QStringList &words)
+namespace {
+
+// A plan is read and folded a piece at a time, never as one text: a plan of one line tens of megabytes long
+// is searched in time and memory proportional to it, and a search is stopped within a piece.
+constexpr qsizetype PieceBytes = qsizetype(1) << 16;
+constexpr qsizetype PieceChars = qsizetype(1) << 16;
+
+// Whether folding (the look-alikes, NFKC, case) of a text may be split right before this character: it
+// starts anew, never joins what comes before it, and folds to characters that join nothing before them
+// either. ASCII, kana and the common kanji are most of a plan, so such a place is never far.
+bool FoldsAlone(char16_t c)
+{
+    return c < 0x80 || (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x4E00 && c <= 0x9FFF)
+        || (c >= 0xFF01 && c <= 0xFF5E);
+}
+
+// Finds the words in the lines of one plan, given as pieces of decoded text. Keeps the line that holds the
+// most words (the first of those) as the row shows it, and nothing else of the text.
+class TMatcher {
+public:
+    explicit TMatcher(const QStringList &words) : words_(words), inPlan_(std::size_t(words.size()), false)
+    {
+        for (const QString &word : words)
+            longest_ = std::max(longest_, word.size());
+    }
+
+    void BeginLine()
+    {
+        raw_.clear();
+        before_.clear();
+        tail_.clear();
+        window_.clear();
+        capture_ = 0;
+        inLine_.assign(std::size_t(words_.size()), false);
+        countInLine_ = 0;
+    }
+
+    // The next characters of the line (never half of a surrogate pair).
+    void Feed(QStringView text)
+    {
+        raw_.append(text);
+        if (raw_.size() < PieceChars)
+            return;
+        qsizetype cut = raw_.size() - 1;
+        while (cut > 0 && !FoldsAlone(raw_.at(cut).unicode()))
+            --cut;
+        if (cut == 0) {
+            // No such place for a long stretch: no planner writes such text; it is folded in parts anyway.
+            if (raw_.size() < 16 * PieceChars)
+                return;
+            cut = raw_.size() - (raw_.back().isHighSurrogate() ? 1 : 0);
+        }
+        Segment(QStringView(raw_).first(cut));
+        raw_.remove(0, cut);
+    }
+
+    void EndLine()
+    {
+        Segment(raw_);
+        raw_.clear();
+        if (countInLine_ > bestCount_) {
+            bestCount_ = countInLine_;
+            best_ = ShownPart(window_, words_);
+        }
+    }
+
+    bool InPlan() const
+    {
+        return std::all_of(inPlan_.begin(), inPlan_.end(), [](bool b) { return b; });
+    }
+    // Nothing more can change the result: a line holds every word.
+    bool Done() const { return !words_.isEmpty() && bestCount_ == words_.size(); }
+
+    std::optional<TFoundDay> Result(QDate date) const
+    {
+        if (words_.isEmpty() || !InPlan())
+            return std::nullopt;
+        TFoundDay day{date, best_, {}};
+        day.marks = MarksIn(day.line, words_);
+        return day;
+    }
+
+private:
+    // A stretch of the line that folds alone: folded, and searched together with the end of the folded line
+    // before it, where a word may have begun.
+    void Segment(QStringView original)
+    {
+        if (capture_ > 0) {
+            const QStringView more = original.first(std::min(capture_, original.size()));
+            window_.append(more);
+            capture_ -= more.size();
+        }
+        if (original.isEmpty() && !tail_.isEmpty())
+            return;
+        const QString searched = tail_ + Fold(original);
+        const bool none = countInLine_ == 0;
+        for (std::size_t k = 0; k < inLine_.size(); ++k) {
+            if (inLine_[k] || !searched.contains(words_[qsizetype(k)]))
+                continue;
+            inLine_[k] = true;
+            inPlan_[k] = true;
+            ++countInLine_;
+        }
+        // The line's first word lies in this stretch or began in the one before: the row is cut around it,
+        // from these two and what follows.
+        if (none && countInLine_ > 0) {
+            window_ = before_ + original.toString();
+            capture_ = ShownLine;
+        }
+        tail_ = searched.right(longest_ - 1);
+        if (countInLine_ == 0)
+            before_ = original.toString();
+    }
+
+    const QStringList &words_;
+    qsizetype longest_ = 1;
+    std::vector<bool> inPlan_;
+    std::vector<bool> inLine_;
+    qsizetype countInLine_ = 0;
+    QString raw_;    // the line's characters not yet folded
+    QString before_; // the stretch folded before, while the line has no word yet
+    QString tail_;   // the end of the line folded so far, shorter than the longest word
+    QString window_; // the line around its first word
+    qsizetype capture_ = 0;
+    qsizetype bestCount_ = 0;
+    QString best_;
+};
+
+// Where a piece of a plan's line may end: at the end of a character, whatever follows.
+qsizetype PieceEnd(QByteArrayView line, TPlanEncoding encoding)
+{
+    const auto byte = [&line](qsizetype i) { return std::uint8_t(line[i]); };
+    qsizetype end = PieceBytes;
+    if (encoding == TPlanEncoding::Utf8) {
+        while (end > PieceBytes - 4 && (byte(end) & 0xC0) == 0x80)
+            --end;
+        return end;
+    }
+    // A byte below 0x40 is a character of its own in CP932, neither the first nor the second byte of a pair.
+    for (qsizetype i = end - 1; i >= end - 4096; --i) {
+        if (byte(i) < 0x40)
+            return i + 1;
+    }
+    // None near: the characters are counted from the line's start, as the decoder reads them.
+    const auto isLead = [](std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
+    const auto isTrail = [](std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; };
+    qsizetype i = 0;
+    for (;;) {
+        const qsizetype step = isLead(byte(i)) && i + 1 < line.size() && isTrail(byte(i + 1)) ? 2 : 1;
+        if (i + step > end)
+            return i;
+        i += step;
+    }
+}
+
+// A piece of a line as text, by the reading rules of PlanText: CRs dropped, a UTF-8 byte order mark at the
+// start of the plan dropped.
+QString PieceText(QByteArrayView piece, TPlanEncoding encoding, bool planStart)
+{
+    QByteArray withoutCr;
+    if (std::memchr(piece.data(), '\r', std::size_t(piece.size()))) {
+        withoutCr.reserve(piece.size());
+        for (const char c : piece) {
+            if (c != '\r')
+                withoutCr.append(c);
+        }
+        piece = withoutCr;
+    }
+    if (encoding == TPlanEncoding::Cp932)
+        return cp932::Decode(piece);
+    if (planStart && piece.startsWith("\xEF\xBB\xBF"))
+        piece = piece.sliced(3);
+    return QString::fromUtf8(piece);
+}
+
+// The day's match in a plan file's bytes, as MatchPlan finds it in PlanText of them; nullopt also when
+// cancelled meanwhile.
+std::optional<TFoundDay> MatchPlanContent(QDate date, QByteArrayView content, const QStringList &words,
+                                          const std::atomic_bool &cancelled)
 {
     if (words.isEmpty())
         return std::nullopt;
-    const QString folded = Fold(text);
-    for (const QString &word : words) {
-        if (!folded.contains(word))
-            return std::nullopt;
-    }
-    // The line holding the most of the words, the first of those. A word never holds a line break, so each
-    // match lies in one line.
-    QString best;
-    qsizetype bestCount = 0;
-    for (const QStringView line : QStringView(text).split(u'\n')) {
-        const QString foldedLine = Fold(line);
-        const qsizetype count =
-            std::count_if(words.begin(), words.end(), [&](const QString &word) { return foldedLine.contains(word); });
-        if (count > bestCount) {
-            best = line.toString();
-            bestCount = count;
-            if (count == words.size())
-                break;
+    const qsizetype sub = content.indexOf('\x1A');
+    if (sub >= 0)
+        content = content.first(sub);
+    const TPlanEncoding encoding = PlanEncoding(content);
+    const bool nul = !content.isEmpty() && std::memchr(content.data(), '\0', std::size_t(content.size()));
+    TMatcher matcher(words);
+    bool planStart = true;
+    for (qsizetype at = 0; at <= content.size() && !matcher.Done();) {
+        const void *lf = std::memchr(content.data() + at, '\n', std::size_t(content.size() - at));
+        const qsizetype end = lf ? static_cast<const char *>(lf) - content.data() : content.size();
+        QByteArrayView line = content.sliced(at, end - at);
+        if (nul) {
+            if (const void *zero = std::memchr(line.data(), '\0', std::size_t(line.size())))
+                line = line.first(static_cast<const char *>(zero) - line.data());
         }
+        matcher.BeginLine();
+        while (!line.isEmpty()) {
+            const qsizetype piece = line.size() <= PieceBytes ? line.size() : PieceEnd(line, encoding);
+            matcher.Feed(PieceText(line.first(piece), encoding, planStart));
+            planStart = false;
+            line = line.sliced(piece);
+            if (cancelled.load(std::memory_order_relaxed))
+                return std::nullopt;
+        }
+        matcher.EndLine();
+        planStart = false;
+        if (!lf)
+            break;
+        at = end + 1;
     }
-    TFoundDay day{date, ShownPart(best, words), {}};
-    day.marks = MarksIn(day.line, words);
-    return day;
+    return matcher.Result(date);
+}
+
+} // namespace
+
+std::optional<TFoundDay> MatchPlan(QDate date, const QString &text, const QStringList &words)
+{
+    TMatcher matcher(words);
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        matcher.BeginLine();
+        matcher.Feed(line);
+        matcher.EndLine();
+        if (matcher.Done())
+            break;
+    }
+    return matcher.Result(date);
 }
 
 TSearchResult SearchFolder(const QString &folder, const QString &query, const std::atomic_bool &cancelled,
@@ -266,7 +472,7 @@ TSearchResult SearchFolder(const QString &folder, const QString &query, const st
                 ++unreadable;
             if (content.result != TPlanContentResult::Read)
                 continue;
-            if (std::optional<TFoundDay> day = MatchPlan(plans[i], PlanText(content.bytes), words))
+            if (std::optional<TFoundDay> day = MatchPlanContent(plans[i], content.bytes, words, cancelled))
                 days.append(std::move(*day));
         }
         const QMutexLocker lock(&found);
@@ -299,7 +505,24 @@ TSearchResult SearchFolder(const QString &folder, const QString &query, const st
 struct TPlanSearch::TRun {
     std::atomic_bool cancelled = false;
     QFuture<void> future;
+    // Who is told the result; null once it is gone. Read and cleared under the lock, so that a result is
+    // never posted to an object being destroyed.
+    QMutex lock;
+    TPlanSearch *owner = nullptr;
 };
+
+namespace {
+
+// The searches' threads. Not Qt's global pool: the application waits for that one as it ends, and a search
+// waiting on a hung share would hold the quit for as long as the share hangs (for ever on a hard NFS
+// mount). Never destroyed, for the same reason; the process's end takes a thread that still waits.
+QThreadPool *SearchPool()
+{
+    static QThreadPool *const pool = new QThreadPool;
+    return pool;
+}
+
+} // namespace
 
 TPlanSearch::TPlanSearch(QObject *parent) : QObject(parent)
 {
@@ -308,10 +531,12 @@ TPlanSearch::TPlanSearch(QObject *parent) : QObject(parent)
 
 TPlanSearch::~TPlanSearch()
 {
-    // A search still running would hand its result to this object: every one is stopped and waited for.
+    // A search still running is abandoned, as the folder's hung check is: told to stop, and never waited for,
+    // since its file may be on a share that does not answer. It tells nobody afterwards.
     for (const std::shared_ptr<TRun> &run : runs_) {
         run->cancelled = true;
-        run->future.waitForFinished();
+        const QMutexLocker lock(&run->lock);
+        run->owner = nullptr;
     }
 }
 
@@ -320,23 +545,30 @@ void TPlanSearch::Start(const QString &folder, const QString &query)
     Cancel();
     runs_.removeIf([](const std::shared_ptr<TRun> &run) { return run->future.isFinished(); });
     auto run = std::make_shared<TRun>();
+    run->owner = this;
     run_ = run;
     runs_.append(run);
     emit Started(query);
-    run->future = QtConcurrent::run([this, run, folder, query] {
-        TSearchResult result = SearchFolder(folder, query, run->cancelled);
-        filesRead_ += result.read;
+    // The count outlives this object as a run may: a run on a hung share is abandoned, not waited for.
+    run->future = QtConcurrent::run(SearchPool(), [run, folder, query, filesRead = filesRead_] {
+        TSearchResult result = SearchFolder(folder, query, run->cancelled, SearchPool());
+        *filesRead += result.read;
         ReturnFreedMemory();
         if (result.cancelled)
             return;
-        // Queued to this object's thread; a run cancelled meanwhile is no longer run_ there.
+        const QMutexLocker lock(&run->lock);
+        TPlanSearch *owner = run->owner;
+        if (!owner)
+            return;
+        // Queued to the owner's thread (and dropped with the owner); a run cancelled meanwhile is no longer
+        // run_ there.
         QMetaObject::invokeMethod(
-            this,
-            [this, run, result = std::move(result), query] {
-                if (run != run_)
+            owner,
+            [owner, run, result = std::move(result), query] {
+                if (run != owner->run_)
                     return;
-                run_.reset();
-                emit Finished(result, query);
+                owner->run_.reset();
+                emit owner->Finished(result, query);
             },
             Qt::QueuedConnection);
     });

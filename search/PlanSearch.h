@@ -2,8 +2,10 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #pragma once
 
-// Finding days by the words of their plans. Plan and query are compared as Unicode NFKC followed by case
-// folding, so that full- and half-width forms and upper and lower case are one: ＡＢＣ, ABC and abc match,
+// Finding days by the words of their plans. Plan and query are compared after the look-alikes that Save
+// stores as CP932's own characters (〜 as ～, − as －, — as ―, ...) are replaced as Save replaces them, then
+// Unicode NFKC and case folding, so that text typed as the plan was typed finds it, and full- and half-width
+// forms and upper and lower case are one: 10時〜12時 finds 10時～12時, ＡＢＣ, ABC and abc match,
 // ﾐｰﾃｨﾝｸﾞ and ミーティング match. A word is a plain substring of the plan's text (Japanese has no spaces
 // to split on); the query's words, separated by half- or full-width spaces, must all be in the day's plan.
 // The comparison is made on the decoded text, so a match never begins or ends inside a CP932 character.
@@ -25,7 +27,7 @@
 
 namespace search {
 
-// NFKC, then case folding.
+// The look-alikes as Save stores them, NFKC, then case folding.
 QString Fold(QStringView text);
 
 // The query's words, folded; none for an empty query or one of spaces alone.
@@ -77,7 +79,7 @@ public:
     void Cancel();
     bool IsRunning() const;
     // Plan files read by this object's searches so far, those cancelled included.
-    qsizetype FilesRead() const { return filesRead_; }
+    qsizetype FilesRead() const { return *filesRead_; }
 
 signals:
     // A search of the query begins (its result may never come, when it is cancelled).
@@ -89,7 +91,7 @@ private:
     struct TRun;
     std::shared_ptr<TRun> run_;         // the search whose result is awaited
     QList<std::shared_ptr<TRun>> runs_; // every search that may still be running
-    std::atomic<qsizetype> filesRead_ = 0;
+    std::shared_ptr<std::atomic<qsizetype>> filesRead_ = std::make_shared<std::atomic<qsizetype>>(0);
 };
 
 } // namespace search

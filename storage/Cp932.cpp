@@ -261,6 +261,16 @@ std::optional<QString> DecodeStrict(QByteArrayView bytes)
     return text;
 }
 
+QString StoredLookAlikes(QStringView text)
+{
+    QString out = text.toString();
+    for (QChar &c : out) {
+        if (const char16_t stored = c.unicode() >= 0x80 ? LookAlikeOf(c.unicode()) : 0)
+            c = QChar(stored);
+    }
+    return out;
+}
+
 std::optional<QByteArray> Encode(QStringView text)
 {
     if (!NeedsFolding(text))

@@ -28,6 +28,11 @@ std::optional<QString> DecodeStrict(QByteArrayView bytes);
 // by combining marks is stored in its composed form when CP932 has that (か and U+3099 as が).
 std::optional<QByteArray> Encode(QStringView text);
 
+// The text with each look-alike of the table Encode uses replaced by the CP932 character it is stored as
+// (〜 as ～, − as －, — as ―, ...), and nothing else changed: what a text typed now reads as once saved and
+// loaded again. For comparing typed text with saved plans.
+QString StoredLookAlikes(QStringView text);
+
 // For texts that must always give bytes, such as what the user typed into an input: each character CP932
 // lacks becomes the byte 0xFF, which is never valid CP932, so a file name made from it is refused rather
 // than pointing at some other file.

@@ -61,6 +61,9 @@ def generate(folder, seed, days):
         "20020104.txt": "見える\x00見えない\r\n次の行\x1a後ろ".encode("cp932"),
         "20020105.txt": "行の\r途中".encode("cp932") + b"\n\xef\xbd",  # a CR inside a line; a lone byte
         "20020106.txt": "ｱｲｽ".encode("cp932"),  # half-width katakana, valid UTF-8 by chance for some
+        # The look-alikes as Save stores them (CP932's own characters), and as typed, in a UTF-8 plan.
+        "20020107.txt": "10時～12時 －5 ――線 ∥ ￠ ￡ ￢".encode("cp932"),
+        "20020108.txt": "15時〜16時 −3 ——線 ‖ ¢ £ ¬".encode("utf-8"),
     }
     for name, data in fixed.items():
         write(os.path.join(folder, name), data)
@@ -101,8 +104,22 @@ def plan_text(content):
     return joined.decode("cp932", errors="replace")
 
 
+# What the planner's Save stores for characters input methods type in place of CP932's own (the mappings of
+# JIS X 0208 and of Microsoft's CP932 table differ on these): the search compares text as it would be saved.
+# Written out here rather than taken from a codec, so that the oracle states the rule it checks.
+LOOK_ALIKES = str.maketrans({
+    "\u301c": "\uff5e",  # wave dash -> full-width tilde
+    "\u2016": "\u2225",  # double vertical line -> parallel to
+    "\u2212": "\uff0d",  # minus sign -> full-width hyphen-minus
+    "\u00a2": "\uffe0",  # cent sign -> full-width cent sign
+    "\u00a3": "\uffe1",  # pound sign -> full-width pound sign
+    "\u00ac": "\uffe2",  # not sign -> full-width not sign
+    "\u2014": "\u2015",  # em dash -> horizontal bar
+})
+
+
 def fold(text):
-    return unicodedata.normalize("NFKC", text).casefold()
+    return unicodedata.normalize("NFKC", text.translate(LOOK_ALIKES)).casefold()
 
 
 def plan_days(folder):

@@ -683,13 +683,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(tray->ToolTip().endsWith(QStringLiteral("\n会議")), 2000);
         today = QDate(2003, 4, 29);
         f.form->FollowTheDate();
-        QCOMPARE(tray->ToolTip(),
-                 QStringLiteral("カレンダー\n2003年4月29日 火曜日 みどりの日\n今日の予定はありません"));
-        // A save for today from the window shows at once.
+        // Read by the folder's check, off the window's thread.
+        QTRY_COMPARE_WITH_TIMEOUT(tray->ToolTip(),
+                                  QStringLiteral("カレンダー\n2003年4月29日 火曜日 みどりの日\n今日の予定はありません"),
+                                  2000);
+        // A save for today from the window shows too.
         f.SetInputs("2003", 3, "29");
         f.form->RichEdit1->setPlainText(QStringLiteral("散歩"));
         f.Click(f.form->ButtonRefresh);
-        QVERIFY(tray->ToolTip().endsWith(QStringLiteral("\n散歩")));
+        QTRY_VERIFY(tray->ToolTip().endsWith(QStringLiteral("\n散歩")));
     }
 
     // The nearest day with a plan, by the folder's listing, in both directions.

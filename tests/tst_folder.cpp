@@ -3,6 +3,7 @@
 // The plans folder and the date as the views see them: which watched days have a plan, what is today, and
 // what they are told when either changes. No widgets: views are plain objects registering their days.
 
+#include "HangingShare.h"
 #include "PlanFiles.h"
 #include "PlanFolder.h"
 #include "ScratchDir.h"
@@ -30,6 +31,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -82,6 +84,26 @@ struct TProbes {
         };
     }
 };
+
+// A folder made where the system cannot notify of changes (no file descriptor left for its notifications when
+// the folder is made): the minute's check and the window's activation alone see them.
+std::unique_ptr<TPlanFolder> FolderWithoutNotices()
+{
+    std::unique_ptr<TPlanFolder> folder;
+#ifdef Q_OS_LINUX
+    rlimit limit{};
+    RequireForFixture(::getrlimit(RLIMIT_NOFILE, &limit) == 0, "getrlimit");
+    const int lowestFree = ::open("/dev/null", O_RDONLY);
+    RequireForFixture(lowestFree >= 0, "no descriptor");
+    ::close(lowestFree);
+    rlimit none = limit;
+    none.rlim_cur = rlim_t(lowestFree);
+    RequireForFixture(::setrlimit(RLIMIT_NOFILE, &none) == 0, "setrlimit");
+    folder = std::make_unique<TPlanFolder>([] { return Apr4; });
+    RequireForFixture(::setrlimit(RLIMIT_NOFILE, &limit) == 0, "setrlimit");
+#endif
+    return folder;
+}
 
 QString Marks(const TPlanFolder &folder, QDate first, int days)
 {
@@ -236,6 +258,39 @@ private slots:
         QVERIFY2(dueAtMidnight(), qPrintable(QString::number(midnight->remainingTime()) + " ms left")); // the next
     }
 
+    // The date moves at the next day's first moment, also where that day's midnight does not exist: a timer
+    // set to no time at all fires at once, all day long.
+    void theNextDayStartsAtItsFirstMoment_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("now"); // local time in the zone
+        QTest::addColumn<qint64>("minutes");
+
+        QTest::newRow("Tokyo") << QByteArray("Asia/Tokyo") << QDateTime(QDate(2023, 9, 2), QTime(23, 30)) << 30LL;
+        QTest::newRow("Santiago: 00:00 to 01:00 on 3 September 2023")
+            << QByteArray("America/Santiago") << QDateTime(QDate(2023, 9, 2), QTime(23, 30)) << 30LL;
+        QTest::newRow("Santiago, at noon the day before")
+            << QByteArray("America/Santiago") << QDateTime(QDate(2023, 9, 2), QTime(12, 0)) << 12 * 60LL;
+        QTest::newRow("Beirut: 00:00 to 01:00 on 26 March 2023")
+            << QByteArray("Asia/Beirut") << QDateTime(QDate(2023, 3, 25), QTime(22, 0)) << 2 * 60LL;
+        QTest::newRow("Santiago: 00:00 back to 23:00 on 2 April 2023")
+            << QByteArray("America/Santiago") << QDateTime(QDate(2023, 4, 1), QTime(22, 0)) << 3 * 60LL;
+    }
+    void theNextDayStartsAtItsFirstMoment()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, now);
+        const QByteArray before = qgetenv("TZ");
+        const auto restore = qScopeGuard([&] {
+            qputenv("TZ", before);
+            tzset();
+        });
+        qputenv("TZ", zone);
+        tzset();
+        const QDateTime local(now.date(), now.time()); // read in the zone just set
+        QTEST(MsecsToNextDay(local) / 60000, "minutes");
+    }
+
     // A folder removed and made again at its path (a restore, a sync tool): while it is gone no day has a
     // plan and commands are told it cannot be reached; once it exists again the process is in it again.
     void aFolderMadeAgainIsFollowed()
@@ -264,6 +319,122 @@ private slots:
         QCOMPARE(TScratchDir::Read("20030405.txt"), QByteArray("five")); // the process is in the new folder
         Do("write 20030406.txt six");                                    // and its changes are watched
         QTRY_VERIFY_WITH_TIMEOUT(folder.HasPlan(QDate(2003, 4, 6)), Timeout);
+    }
+
+    // The planner works at the path it was started in. A desktop removes a folder by moving it to the trash,
+    // and a restore renames the old one away first; the process's working directory moves with the old
+    // folder. Once another folder stands at the path, that one is entered: within the settle time where the
+    // folder notifies, at the window's activation or the minute's check where it does not.
+    void aFolderPutAsideAndMadeAgainIsFollowed_data()
+    {
+        QTest::addColumn<QString>("aside"); // where the old folder goes, in the scratch folder
+        QTest::addColumn<bool>("notified");
+        QTest::addColumn<QString>("seenBy"); // notice, activation or minute
+
+        QTest::newRow("moved to the trash") << "trash/files/plans" << true << "notice";
+        QTest::newRow("renamed away") << "plans.old" << true << "notice";
+        QTest::newRow("moved to the trash, no notices, window activated")
+            << "trash/files/plans" << false << "activation";
+        QTest::newRow("moved to the trash, no notices, minute's check") << "trash/files/plans" << false << "minute";
+    }
+    void aFolderPutAsideAndMadeAgainIsFollowed()
+    {
+        QFETCH(QString, aside);
+        QFETCH(bool, notified);
+        QFETCH(QString, seenBy);
+        TScratchDir dir;
+        QVERIFY(QDir().mkpath("plans") && QDir().mkpath("trash/files"));
+        QVERIFY(QDir::setCurrent("plans"));
+        const QString path = QDir::currentPath();
+        TScratchDir::Write("20030404.txt", "four");
+        std::unique_ptr<TPlanFolder> folder =
+            notified ? std::make_unique<TPlanFolder>([] { return Apr4; }) : FolderWithoutNotices();
+        QVERIFY(folder);
+        QObject strip;
+        folder->Watch(&strip, Apr4, Apr4.addDays(6));
+        folder->Start();
+        QTRY_COMPARE_WITH_TIMEOUT(folder->Notified(), notified, Timeout);
+        QTest::qWait(3 * Timer(*folder, "settle")->interval());
+
+        QVERIFY(std::rename(qPrintable(path), qPrintable(dir.Path() + u'/' + aside)) == 0);
+        QTest::qWait(3 * Timer(*folder, "settle")->interval()); // a sync tool or a script makes it again later
+        QVERIFY(QDir().mkpath(path));
+        TScratchDir::Write(path + "/20030405.txt", "five");
+        if (seenBy == "activation")
+            folder->Recheck();
+        else if (seenBy == "minute")
+            Timer(*folder, "recheck")->start(10);
+        QTRY_COMPARE_WITH_TIMEOUT(Marks(*folder, Apr4, 7), QStringLiteral(".o....."), 2000);
+        QVERIFY(folder->Reenter());
+        // A command's plan file is the new folder's: a Save would not go into the trash.
+        QCOMPARE(QDir::currentPath(), path);
+        QCOMPARE(TScratchDir::Read("20030405.txt"), QByteArray("five"));
+        TScratchDir::Write("20030406.txt", "six");
+        QCOMPARE(TScratchDir::Read(path + "/20030406.txt"), QByteArray("six"));
+        if (notified) { // the new folder's changes are watched
+            QTRY_VERIFY_WITH_TIMEOUT(folder->HasPlan(QDate(2003, 4, 6)), 2000);
+        }
+        Timer(*folder, "recheck")->start(60 * 1000);
+    }
+
+    // A folder renamed with nothing made at its path is followed: its plans are where they were.
+    void aFolderRenamedAloneIsFollowed()
+    {
+        TScratchDir dir;
+        QVERIFY(QDir().mkdir("plans"));
+        QVERIFY(QDir::setCurrent("plans"));
+        const QString path = QDir::currentPath();
+        TScratchDir::Write("20030404.txt", "four");
+        TPlanFolder folder([] { return Apr4; });
+        QObject strip;
+        folder.Watch(&strip, Apr4, Apr4.addDays(6));
+        folder.Start();
+        QTest::qWait(3 * Timer(folder, "settle")->interval());
+        QVERIFY(std::rename(qPrintable(path), qPrintable(dir.Path() + "/renamed")) == 0);
+        folder.Recheck();
+        QTest::qWait(3 * Timer(folder, "settle")->interval());
+        QTRY_VERIFY_WITH_TIMEOUT(folder.Quiet(), Timeout);
+        QVERIFY(folder.Reenter());
+        QVERIFY(folder.HasPlan(Apr4));
+        Do("write 20030405.txt five"); // the renamed folder is still watched
+        QTRY_VERIFY_WITH_TIMEOUT(folder.HasPlan(QDate(2003, 4, 5)), Timeout);
+    }
+
+    // A conflict copy that arrives on a network share, which tells nothing of other machines' files, is named
+    // after the window's activation or the minute's check.
+    void aConflictCopyOnAShareIsNamed_data()
+    {
+        QTest::addColumn<QString>("seenBy");
+        QTest::newRow("window activated") << "activation";
+        QTest::newRow("minute's check") << "minute";
+    }
+    void aConflictCopyOnAShareIsNamed()
+    {
+        QFETCH(QString, seenBy);
+        TScratchDir dir;
+        THangingShare share;
+        if (!share.Mounted())
+            QSKIP("no /dev/fuse for the share");
+        TScratchDir::Write(share.Source() + "/20030404.txt", "four");
+        QVERIFY(QDir::setCurrent(share.Share()));
+        TPlanFolder folder([] { return Apr4; });
+        QObject strip;
+        folder.Watch(&strip, Apr4, Apr4.addDays(6));
+        folder.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(folder.Quiet(), Timeout);
+        QVERIFY(folder.Notified());
+        QCOMPARE(folder.ConflictCopies("20030404.txt"), QStringList{});
+
+        const QString copy = "20030404.sync-conflict-20030404-121212-ZZZZZZZ.txt";
+        TScratchDir::Write(share.Source() + u'/' + copy, "other");
+        QTest::qWait(3 * Timer(folder, "settle")->interval());
+        QCOMPARE(folder.ConflictCopies("20030404.txt"), QStringList{}); // the share told nothing
+        if (seenBy == "activation")
+            folder.Recheck();
+        else
+            Timer(folder, "recheck")->start(10);
+        QTRY_COMPARE_WITH_TIMEOUT(folder.ConflictCopies("20030404.txt"), QStringList{copy}, Timeout);
+        Timer(folder, "recheck")->start(60 * 1000);
     }
 
     // Automatic checks run off the UI thread, one at a time: a folder whose look-ups hang leaves the event

@@ -9,6 +9,7 @@
 #include "PlanText.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -17,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+
+#include <chrono>
+#include <future>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -122,6 +126,15 @@ private slots:
         QTest::newRow("sync tools' temporary files") << u"一時だけ"_qs << u""_qs << u""_qs;
         QTest::newRow("names that are no plan's") << u"名前だけ"_qs << u""_qs << u""_qs;
         QTest::newRow("wave dash") << u"～"_qs << u""_qs << u""_qs;
+        // What an input method types for CP932's own characters finds them as Save stored them, and back.
+        QTest::newRow("typed wave dash, saved tilde") << u"10時〜12時"_qs << u"20020107"_qs << u""_qs;
+        QTest::newRow("saved tilde, typed wave dash") << u"15時～16時"_qs << u"20020108"_qs << u""_qs;
+        QTest::newRow("minus sign") << u"−5"_qs << u"20020107"_qs << u""_qs;
+        QTest::newRow("em dash") << u"——線"_qs << u"20020107 20020108"_qs << u""_qs;
+        QTest::newRow("horizontal bar") << u"――線"_qs << u"20020107 20020108"_qs << u""_qs;
+        QTest::newRow("double vertical line") << u"‖"_qs << u"20020107 20020108"_qs << u""_qs;
+        QTest::newRow("cent, pound and not signs") << u"¢ £ ¬"_qs << u"20020107 20020108"_qs << u""_qs;
+        QTest::newRow("full-width cent, pound and not signs") << u"￠ ￡ ￢"_qs << u"20020107 20020108"_qs << u""_qs;
         QTest::newRow("nothing") << u"見つからない"_qs << u""_qs << u""_qs;
     }
     void findsWhatTheOracleFinds()
@@ -259,6 +272,76 @@ private slots:
         QVERIFY(!day->line.back().isHighSurrogate());
         QCOMPARE(day->marks.size(), 1);
         QCOMPARE(day->line.mid(day->marks[0].start, day->marks[0].length), u"歯医者"_qs);
+    }
+
+    // A plan is read and folded a piece at a time: a line far longer than a piece is found as a short one
+    // is, whatever falls on the pieces' ends (a word, a character of two bytes, a half-width kana and its
+    // voiced mark), and the row shows the 300 characters from 40 before the first word, marked.
+    void aLongLineIsSearchedInPieces_data()
+    {
+        QTest::addColumn<QByteArray>("plan");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<qsizetype>("at");     // where the word begins in its line
+        QTest::addColumn<qsizetype>("marked"); // how many of the text's characters it takes
+
+        // Kanji alone: no byte of the plan says where a character begins, so the pieces end where they fall.
+        const QString kanji = u"会議室予定"_qs;
+        const auto line = [](const QString &filler, qsizetype before, const QString &word, qsizetype after) {
+            return filler.repeated(before / filler.size() + 1).left(before) + word
+                + filler.repeated(after / filler.size() + 1).left(after);
+        };
+        const QString across = line(kanji, 65533, u"歯医者"_qs, 5000);
+        QTest::newRow("a word across the first stretch's end")
+            << cp932::Encode(across).value() << u"歯医者"_qs << qsizetype(65533) << qsizetype(3);
+        const QString voiced = line(kanji, 65534, u"ｶﾞｲﾄﾞ"_qs, 5000);
+        QTest::newRow("a voiced mark across a piece's end")
+            << cp932::Encode(voiced).value() << u"ガイド"_qs << qsizetype(65534) << qsizetype(5);
+        const QString mixed = line(u"10時 会議、"_qs, 400000, u"〜歯医者"_qs, 3000);
+        QTest::newRow("a megabyte of text with spaces, the word near its end")
+            << cp932::Encode(mixed).value() << u"～歯医者"_qs << qsizetype(400000) << qsizetype(4);
+        const QString utf8 = line(u"朝会 café "_qs, 300000, u"ＡＢＣ社"_qs, 100);
+        QTest::newRow("UTF-8") << utf8.toUtf8() << u"abc社"_qs << qsizetype(300000) << qsizetype(4);
+        const QString second = u"朝会\r\n"_qs + line(kanji, 200000, u"歯医者"_qs, 10) + u"\r\n"_qs;
+        QTest::newRow("the second line") << cp932::Encode(second).value() << u"歯医者"_qs << qsizetype(200000)
+                                         << qsizetype(3);
+    }
+    void aLongLineIsSearchedInPieces()
+    {
+        QFETCH(QByteArray, plan);
+        QFETCH(QString, query);
+        QFETCH(qsizetype, at);
+        QFETCH(qsizetype, marked);
+        TScratchDir dir;
+        TScratchDir::Write(u"20030501.txt"_qs, plan);
+        const TSearchResult result = Search(dir.Path(), query);
+        QCOMPARE(Days(result), u"20030501"_qs);
+        const QString line = PlanText(plan).split(u'\n').constLast();
+        QCOMPARE(result.days[0].line, line.mid(at - 40, 300));
+        const QList<TMark> marks{{40, marked}};
+        QCOMPARE(result.days[0].marks, marks);
+    }
+
+    // A new word stops the search of the old one within the plan it is reading, not after it: a plan of one
+    // line tens of megabytes long took seconds.
+    void aSearchStopsInsideAHugePlan()
+    {
+        TScratchDir dir;
+        const QByteArray filler = cp932::Encode(u"10時 会議、資料作成 ｶﾀｶﾅ "_qs).value();
+        QByteArray plan = filler.repeated(32 * 1024 * 1024 / filler.size());
+        plan += cp932::Encode(u"歯医者"_qs).value();
+        TScratchDir::Write(u"20030501.txt"_qs, plan);
+        std::atomic_bool cancelled = false;
+        QThreadPool pool;
+        auto search =
+            std::async(std::launch::async, [&] { return SearchFolder(dir.Path(), u"歯医者"_qs, cancelled, &pool); });
+        QTest::qWait(300);
+        cancelled = true;
+        QElapsedTimer stopping;
+        stopping.start();
+        const bool stopped = search.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        qInfo("the search stopped %lld ms after it was cancelled", static_cast<long long>(stopping.elapsed()));
+        QVERIFY2(stopped, "the search read on to the plan's end");
+        QVERIFY(search.get().cancelled);
     }
 
     void dayLabel_data()

@@ -45,11 +45,6 @@ QStringList PlanGlance(QDate today)
     return glance;
 }
 
-QString TodayToolTip(QDate today)
-{
-    return (QStringList{ui::Title(), ui::LongDayText(today)} + PlanGlance(today)).join(u'\n');
-}
-
 } // namespace
 
 TTrayIcon::TTrayIcon(QWidget *form) : QObject(form), form_(form)
@@ -107,11 +102,16 @@ void TTrayIcon::RestoreForm()
     form_->activateWindow();
 }
 
-void TTrayIcon::ShowToday(QDate today)
+QString TTrayIcon::TodayGlance(QDate today)
+{
+    return PlanGlance(today).join(u'\n');
+}
+
+void TTrayIcon::ShowToday(QDate today, const QString &glance)
 {
     if (!today.isValid())
         return;
-    todayText_ = TodayToolTip(today);
+    todayText_ = QStringList{ui::Title(), ui::LongDayText(today), glance}.join(u'\n');
     ShowToolTip();
 }
 

@@ -31,8 +31,11 @@ public:
     // Shows the form again, restored and raised, whether it was hidden to the icon or minimized.
     void RestoreForm();
 
-    // Reads today's plan from the current directory into the tooltip. Cheap when nothing changed.
-    void ShowToday(QDate today);
+    // The first lines of today's plan in the current directory, as the tooltip shows them, or why there are
+    // none. Reads the plan, which can wait on a share: the folder's checks call it, off the UI thread.
+    static QString TodayGlance(QDate today);
+    // The tooltip for today with that glance. Cheap when nothing changed.
+    void ShowToday(QDate today, const QString &glance);
     // Whether today holds text typed and not saved, which the tooltip then says.
     void SetTodayDraft(bool draft);
     QString ToolTip() const;

@@ -246,5 +246,4 @@ void TPlanCommands::RefreshMark(const QByteArray &name)
     if (!day.isValid())
         return;
     folder_.Refresh(day);
-    emit PlanChanged(day);
 }

@@ -40,11 +40,6 @@ public:
     // 下書きを破棄: the draft of the editor's day ends, and the editor shows the stored plan.
     void DiscardDraft();
 
-signals:
-    // The plan of the day was written, removed, or read changed elsewhere here: its mark is told again
-    // wherever it shows, and what else shows the plan may read it again.
-    void PlanChanged(QDate day);
-
 private:
     TLoadResult ShowPlan(const QByteArray &name, bool keepEditor = false);
     void ShowDraft(QDate day, const QString &draft);

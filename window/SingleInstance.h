@@ -53,6 +53,11 @@ public:
     // while it decides, and at most waitMs for a running planner's answer.
     TStart Claim(int waitMs = 30000);
 
+    // Lets go of the folder: a later start in it no longer finds this process and gets a window of its own.
+    // For the quit, before anything that may wait (a window's end waits on nothing of a hung share, but
+    // the name must not outlive the window by a moment either). Also done on destruction.
+    void Release();
+
     // Called on the event loop each time a later start in the same folder asks for the window.
     void OnShowRequest(std::function<void()> show) { show_ = std::move(show); }
 

@@ -7,6 +7,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 
+#include <utility>
+
 namespace {
 
 const QString ObjectPath = QStringLiteral("/io/github/dayplanner/DayPlanner");
@@ -43,11 +45,7 @@ TSingleInstance::TSingleInstance(const QString &folder, const QString &place, QO
 
 TSingleInstance::~TSingleInstance()
 {
-    // The name first: a start that still finds it then also finds the object that answers.
-    if (ownsName_)
-        bus_.interface()->unregisterService(busName_);
-    if (requests_)
-        bus_.unregisterObject(ObjectPath);
+    Release();
     if (!connectionName_.isEmpty()) {
         bus_ = QDBusConnection(QString());
         QDBusConnection::disconnectFromBus(connectionName_);
@@ -89,6 +87,17 @@ void TSingleInstance::Ask()
         return;
     }
     asked_ = RequestName(bus_.interface(), busName_);
+}
+
+void TSingleInstance::Release()
+{
+    // The name first: a start that still finds it then also finds the object that answers.
+    if (std::exchange(ownsName_, false))
+        bus_.interface()->unregisterService(busName_);
+    if (requests_) {
+        bus_.unregisterObject(ObjectPath);
+        delete std::exchange(requests_, nullptr);
+    }
 }
 
 TSingleInstance::TStart TSingleInstance::Claim(int waitMs)

@@ -27,6 +27,12 @@ TSingleInstance::TSingleInstance(const QString &folder, const QString &place, QO
 
 TSingleInstance::~TSingleInstance() = default;
 
+// Closing the server removes its socket file: a later start finds nobody and takes over.
+void TSingleInstance::Release()
+{
+    server_.close();
+}
+
 QString TSingleInstance::SocketPath(const QString &folder, const QString &runtimeDir)
 {
     const QString runtime =

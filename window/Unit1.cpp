@@ -80,10 +80,11 @@ void TForm1::SetUpStripAndCalendar()
 void TForm1::FollowTheFolder()
 {
     connect(folder_, &TPlanFolder::TodayChanged, this, [this](QDate today) { MoveStrip(today); });
-    connect(folder_, &TPlanFolder::PlansChanged, this, [this](const QList<QDate> &days) { ShowMarks(days); });
-    // Today's plan may change in place, which changes no mark; the folder's notifications come from this
-    // machine's own file system, so reading the plan then cannot hang on a dead share.
-    connect(folder_, &TPlanFolder::Settled, this, [this] { ShowToday(); });
+    connect(folder_, &TPlanFolder::PlansChanged, this, [this] { ShowMarks(); });
+    // The tooltip's glance at today's plan is read by the folder's checks, off this thread, as the marks are:
+    // a read on a hung share would freeze the window.
+    folder_->ReadToday(&TTrayIcon::TodayGlance);
+    connect(folder_, &TPlanFolder::TodayTextChanged, TrayIcon1, &TTrayIcon::ShowToday);
 }
 
 void TForm1::ConnectHandlers()
@@ -106,11 +107,6 @@ void TForm1::ConnectHandlers()
     connect(Button5, &QPushButton::clicked, this, ui::Handler([this] { OnQuitClick(); }));
     connect(SGToDo, &TStringGrid::SelectCell, this,
             ui::Handler([this](int column, int row) { SGToDoSelectCell(column, row); }));
-    // A plan written, removed or found changed here may be today's, which the tray's tooltip shows.
-    connect(commands_, &TPlanCommands::PlanChanged, this, [this](QDate day) {
-        if (day == StartDate)
-            ShowToday();
-    });
 }
 
 void TForm1::ConnectActions()
@@ -170,8 +166,8 @@ void TForm1::AfterFirstFrame()
     const auto hasDraft = [this](QDate day) { return drafts_->HasDraft(day); };
     SGToDo->SetDraftQuestion(hasDraft);
     MonthCalendar1->SetDraftQuestion(hasDraft);
-    // The tooltip reads today's plan: nobody can point at the icon before it is shown.
-    ShowToday();
+    // The tooltip's text comes with the folder's first check: nobody can point at the icon before it is shown.
+    TrayIcon1->SetTodayDraft(drafts_->HasDraft(StartDate));
     TrayIcon1->SetVisible(true);
     // The first frame's marks were probed when the strip and the calendar asked; the watches and timers
     // that keep them true can wait for it.
@@ -187,22 +183,14 @@ void TForm1::MoveStrip(QDate today)
     MonthCalendar1->setSelectedDate(StartDate);
     MonthCalendar1->SetToday(StartDate);
     MonthCalendar1->RefreshMarks();
-    ShowToday();
+    if (firstPainted_)
+        TrayIcon1->SetTodayDraft(drafts_->HasDraft(StartDate));
 }
 
-void TForm1::ShowMarks(const QList<QDate> &days)
+void TForm1::ShowMarks()
 {
     SGToDo->RefreshMarks();
     MonthCalendar1->RefreshMarks();
-    if (days.contains(StartDate))
-        ShowToday();
-}
-
-void TForm1::ShowToday()
-{
-    TrayIcon1->ShowToday(StartDate);
-    if (firstPainted_)
-        TrayIcon1->SetTodayDraft(drafts_->HasDraft(StartDate));
 }
 
 void TForm1::ShowDrafts(QDate day)
@@ -228,7 +216,6 @@ void TForm1::FollowTheDate()
 void TForm1::RecheckStrip()
 {
     folder_->CheckNow();
-    ShowToday();
 }
 
 std::optional<int> TForm1::StripColumnOfFile(const QByteArray &name) const

@@ -102,8 +102,7 @@ private:
     void AfterFirstFrame();
 
     void MoveStrip(QDate today);
-    void ShowMarks(const QList<QDate> &days);
-    void ShowToday();
+    void ShowMarks();
     void ShowViewedDay();
     void ShowDrafts(QDate day);
     void ShowUnsaved(bool unsaved);

@@ -31,6 +31,11 @@ int main(int argc, char *argv[])
         QObject::connect(&sessionEnd, &TSessionEnd::Ending, &form.Drafts(), &TEditorDrafts::Keep);
         form.show();
         QApplication::exec();
+        // 終了: the folder's name goes first, so that a start meanwhile gets a window of its own rather than
+        // this one, which is ending; what a hung share holds (a search, a check) is then left to the process's
+        // end, not waited for.
+        instance.Release();
+        form.hide();
     } catch (const std::exception &error) {
         ui::ShowException(error);
     }
