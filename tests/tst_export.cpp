@@ -84,10 +84,13 @@ void TestExport::foldedLinesStayWithinTheLimit_data()
     for (int shift = 0; shift < 4; ++shift) {
         const QString pad(shift, u'x');
         const QByteArray padBytes(shift, 'x');
-        QTest::addRow("ascii +%d", shift) << pad + Repeated(u"abcdefghij", 20) << padBytes + QByteArray("abcdefghij").repeated(20);
-        QTest::addRow("kana +%d", shift) << pad + Repeated(u"あいう", 40) << padBytes + QString("あいう").repeated(40).toUtf8();
+        QTest::addRow("ascii +%d", shift)
+            << pad + Repeated(u"abcdefghij", 20) << padBytes + QByteArray("abcdefghij").repeated(20);
+        QTest::addRow("kana +%d", shift) << pad + Repeated(u"あいう", 40)
+                                         << padBytes + QString("あいう").repeated(40).toUtf8();
         QTest::addRow("emoji +%d", shift) << pad + Repeated(u"😀", 50) << padBytes + QString("😀").repeated(50).toUtf8();
-        QTest::addRow("escapes +%d", shift) << pad + Repeated(u"\\;,\n", 40) << padBytes + QByteArray("\\\\\\;\\,\\n").repeated(40);
+        QTest::addRow("escapes +%d", shift)
+            << pad + Repeated(u"\\;,\n", 40) << padBytes + QByteArray("\\\\\\;\\,\\n").repeated(40);
     }
 }
 
@@ -121,8 +124,11 @@ void TestExport::textIsEscaped_data()
     QTest::newRow("backslash first") << "C:\\メモ;a,b" << QByteArray("S:C:\\\\メモ\\;a\\,b\r\n");
     QTest::newRow("line breaks") << "一\n二\n" << QByteArray("S:一\\n二\\n\r\n");
     QTest::newRow("colon and quote stay") << "a:\"b\"" << QByteArray("S:a:\"b\"\r\n");
-    QTest::newRow("tab stays, other controls go") << QString("a\tb\x01\x1b\x7f" "c") << QByteArray("S:a\tbc\r\n");
-    QTest::newRow("a lone surrogate is replaced") << QString(QChar(0xD800)) + QStringLiteral("x") << QByteArray("S:\xEF\xBF\xBDx\r\n");
+    QTest::newRow("tab stays, other controls go") << QString("a\tb\x01\x1b\x7f"
+                                                             "c")
+                                                  << QByteArray("S:a\tbc\r\n");
+    QTest::newRow("a lone surrogate is replaced")
+        << QString(QChar(0xD800)) + QStringLiteral("x") << QByteArray("S:\xEF\xBF\xBDx\r\n");
 }
 
 void TestExport::textIsEscaped()
@@ -136,11 +142,16 @@ void TestExport::summaryIsTheFirstLineWithText_data()
 {
     QTest::addColumn<QString>("plan");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("first line") << "10時 会議\n資料を持参" << "10時 会議";
-    QTest::newRow("blank lines before") << "\n　 \n 歯医者 \n" << "歯医者";
-    QTest::newRow("one line") << "買い物" << "買い物";
-    QTest::newRow("spaces only") << " \n　\n\t" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("first line") << "10時 会議\n資料を持参"
+                                << "10時 会議";
+    QTest::newRow("blank lines before") << "\n　 \n 歯医者 \n"
+                                        << "歯医者";
+    QTest::newRow("one line") << "買い物"
+                              << "買い物";
+    QTest::newRow("spaces only") << " \n　\n\t"
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestExport::summaryIsTheFirstLineWithText()
@@ -191,13 +202,12 @@ void TestExport::folderIsReadInDateOrderWithinTheRange()
     WritePlan(QDate(2003, 6, 1), "範囲外");
 
     QStringList seen;
-    const QStringList unreadable = ReadPlans(dir.Path(), {QDate(2003, 4, 30), QDate(2003, 5, 31)},
-                                             [&](QDate day, const QString &text) {
-                                                 seen.append(day.toString(Qt::ISODate) + u'=' + text);
-                                             });
+    const QStringList unreadable =
+        ReadPlans(dir.Path(), {QDate(2003, 4, 30), QDate(2003, 5, 31)},
+                  [&](QDate day, const QString &text) { seen.append(day.toString(Qt::ISODate) + u'=' + text); });
     QVERIFY(unreadable.isEmpty());
-    QCOMPARE(seen, QStringList({"2003-04-30=前日", "2003-05-01=メーデー", "2003-05-02=UTF-8 の予定\n二行目",
-                                "2003-05-03="}));
+    QCOMPARE(seen,
+             QStringList({"2003-04-30=前日", "2003-05-01=メーデー", "2003-05-02=UTF-8 の予定\n二行目", "2003-05-03="}));
 
     seen.clear();
     ReadPlans(dir.Path(), {}, [&](QDate day, const QString &) { seen.append(day.toString(Qt::ISODate)); });
@@ -219,8 +229,9 @@ void TestExport::exportIsTheSameBytesEveryTime()
     QCOMPARE(second.result, TWriteResult::Written);
     const QByteArray bytes = TScratchDir::Read("out/a.ics");
     QCOMPARE(TScratchDir::Read("out/b.ics"), bytes);
-    QCOMPARE(bytes, IcsCalendar({{QDate(2003, 4, 29), Repeated(u"長い予定の行です。", 20) + "\n二行目"},
-                                 {QDate(2003, 5, 1), "メーデー"}}));
+    QCOMPARE(bytes,
+             IcsCalendar({{QDate(2003, 4, 29), Repeated(u"長い予定の行です。", 20) + "\n二行目"},
+                          {QDate(2003, 5, 1), "メーデー"}}));
 }
 
 void TestExport::unchangedPlansLeaveTheFileUntouched()
