@@ -3,10 +3,11 @@
 #include "Command.h"
 
 #include "Ics.h"
+#include "MonthPage.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
@@ -77,6 +78,32 @@ int ExportIcsCommand(const QStringList &arguments)
     return 0;
 }
 
+int ExportPdfCommand(const QStringList &arguments)
+{
+    if (arguments.size() != 3 || arguments[0] != u"--export-pdf")
+        return UsageError(QStringLiteral("--export-pdf には月とファイルの名前を一つずつ指定します"));
+    const QDate first = QDate::fromString(arguments[1], QStringLiteral("yyyy-MM"));
+    if (!first.isValid() || first.toString(QStringLiteral("yyyy-MM")) != arguments[1])
+        return UsageError(QStringLiteral("月が間違っています: %1 (YYYY-MM)").arg(arguments[1]));
+    if (arguments[2].isEmpty())
+        return UsageError(QStringLiteral("書き出すファイルの名前が空です"));
+    const TExportResult result = ExportMonthPdf(QDir::currentPath(), first, arguments[2]);
+    if (const QString failure = FailureText(result, arguments[2]); !failure.isEmpty()) {
+        Say(failure);
+        return Failed;
+    }
+    return 0;
+}
+
+bool HasWord(int argc, char **argv, const char *word)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], word) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool IsExportCommand(int argc, char **argv)
@@ -90,9 +117,18 @@ bool IsExportCommand(int argc, char **argv)
 
 int RunExportCommand(int argc, char **argv)
 {
+    if (HasWord(argc, argv, "--export-pdf")) {
+#ifndef Q_OS_WIN
+        // The page is drawn by Qt itself: the offscreen platform needs no display and has the system's fonts.
+        // (Windows' own platform needs no display either, and is the one a static build links.)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+        QGuiApplication application(argc, argv);
+        return ExportPdfCommand(QCoreApplication::arguments().mid(1));
+    }
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (arguments.value(0) == u"--export-ics" || arguments.contains(QStringLiteral("--export-ics")))
+    if (arguments.contains(QStringLiteral("--export-ics")))
         return ExportIcsCommand(arguments);
     return UsageError(QStringLiteral("分からない引数です: %1").arg(arguments.join(u' ')));
 }

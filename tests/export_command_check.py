@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 the カレンダー authors
-"""The command line's iCalendar export, end to end, read by others: Debian's python3-icalendar parses it and
-khal, a real calendar client, imports it into a calendar and lists a day. Runs the program without a display,
-as a script or a cron job would. Runs with Debian's own Python, where python3-icalendar is installed.
+"""The command line's exports, end to end. The iCalendar file is read by others: Debian's python3-icalendar
+parses it and khal, a real calendar client, imports it into a calendar and lists a day. The month's PDF is
+read back by poppler-utils. Runs the program without a display, as a script or a cron job would. Runs with
+Debian's own Python, where python3-icalendar is installed.
 
-Usage: export_ics_check.py /path/to/day-planner [unittest options]"""
+Usage: export_command_check.py /path/to/day-planner [unittest options]"""
 
 import datetime
 import os
@@ -172,6 +173,38 @@ class Refusals(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertIn("20030405.txt", done.stderr.decode())
         self.assertFalse(os.path.exists(os.path.join(self.plans, "a.ics")))
+
+
+class ExportPdf(unittest.TestCase):
+    def setUp(self):
+        self.plans = tempfile.mkdtemp(prefix="planner-pdf-")
+        with open(os.path.join(self.plans, "20090505.txt"), "wb") as f:
+            f.write("柏餅を買う\r\n午後は公園".encode("cp932"))
+
+    def tearDown(self):
+        shutil.rmtree(self.plans, ignore_errors=True)
+
+    def test_a_month_becomes_a_page_of_text(self):
+        done = run(self.plans, "--export-pdf", "2009-05", "may.pdf")
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        text = subprocess.run(["pdftotext", "-layout", os.path.join(self.plans, "may.pdf"), "-"], check=True,
+                              capture_output=True, timeout=60).stdout.decode()
+        for word in ["2009年5月", "こどもの日", "柏餅を買う", "午後は公園", "31"]:
+            self.assertIn(word, text)
+
+    def test_bad_months_and_unwritable_files_fail_with_a_message(self):
+        cases = [
+            (["--export-pdf", "2009-13", "a.pdf"], 2, "2009-13"),
+            (["--export-pdf", "2009-5", "a.pdf"], 2, "2009-5"),
+            (["--export-pdf", "2009-05"], 2, "--export-pdf"),
+            (["--export-pdf", "2009-05", "missing/a.pdf"], 1, "missing/a.pdf"),
+        ]
+        for args, status, named in cases:
+            with self.subTest(args=args):
+                done = run(self.plans, *args)
+                self.assertEqual(done.returncode, status, done.stderr.decode())
+                self.assertIn(named, done.stderr.decode())
+                self.assertEqual(os.listdir(self.plans), ["20090505.txt"])
 
 
 if __name__ == "__main__":
