@@ -63,7 +63,8 @@ void TestMonthPage::pdfHoldsTheMonthAsText()
 
     const QString info = Poppler("pdfinfo", {"month.pdf"});
     QVERIFY2(info.contains(QRegularExpression("Pages: +1\n")), qPrintable(info));
-    QVERIFY2(info.contains(QRegularExpression("Page size: +842(\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)")), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression("Page size: +842(\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)")),
+             qPrintable(info));
 
     const QString text = Poppler("pdftotext", {"-layout", "month.pdf", "-"});
     const QStringList words = text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
@@ -87,7 +88,8 @@ void TestMonthPage::pdfHoldsTheMonthAsText()
     QVERIFY(!fonts.isEmpty());
     for (const QString &font : fonts) {
         const QStringList columns = font.split(u' ', Qt::SkipEmptyParts);
-        QVERIFY2(columns.size() >= 5 && columns.at(columns.size() - 5) == "yes" && columns.at(columns.size() - 3) == "yes",
+        QVERIFY2(columns.size() >= 5 && columns.at(columns.size() - 5) == "yes"
+                     && columns.at(columns.size() - 3) == "yes",
                  qPrintable(font));
     }
 }

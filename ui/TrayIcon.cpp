@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMenu>
 #include <QWidget>
 
 namespace {
@@ -65,8 +66,29 @@ QSystemTrayIcon &TTrayIcon::Icon()
         icon_->setToolTip(ui::Title());
         connect(icon_, &QSystemTrayIcon::activated, this,
                 ui::Handler([this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); }));
+        ShowMenuActions();
     }
     return *icon_;
+}
+
+void TTrayIcon::AddMenuAction(QAction *action)
+{
+    menuActions_.append(action);
+    if (icon_)
+        ShowMenuActions();
+}
+
+// The menu is a widget: it is made with the icon, after the window's first frame.
+void TTrayIcon::ShowMenuActions()
+{
+    if (menuActions_.isEmpty())
+        return;
+    if (!menu_) {
+        menu_ = new QMenu(form_);
+        icon_->setContextMenu(menu_);
+    }
+    menu_->clear();
+    menu_->addActions(menuActions_);
 }
 
 void TTrayIcon::SetVisible(bool visible)

@@ -3,7 +3,8 @@
 #pragma once
 
 // The icon in the notification area that accompanies the form. With Hide set, minimizing the form hides
-// it to the icon, and a double click on the icon brings it back; the icon has no popup menu. Where the
+// it to the icon, and a double click on the icon brings it back; its popup menu holds the actions added to it
+// (none by default). Where the
 // desktop has no notification area the form is never hidden, since nothing could bring it back.
 // Its tooltip shows today at a glance: the date, the holiday, and the first lines of today's plan.
 
@@ -11,6 +12,8 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+class QAction;
+class QMenu;
 class QWidget;
 
 class TTrayIcon : public QObject {
@@ -31,6 +34,9 @@ public:
     // Shows the form again, restored and raised, whether it was hidden to the icon or minimized.
     void RestoreForm();
 
+    // Adds the action to the icon's popup menu, which is made with the icon.
+    void AddMenuAction(QAction *action);
+
     // Reads today's plan from the current directory into the tooltip. Cheap when nothing changed.
     void ShowToday(QDate today);
     QString ToolTip() const;
@@ -46,6 +52,9 @@ private:
     // desktop over the bus whether it has a notification area. A child, so that what the desktop reports can
     // be played to it.
     QSystemTrayIcon &Icon();
+    void ShowMenuActions();
     QSystemTrayIcon *icon_ = nullptr;
+    QList<QAction *> menuActions_;
+    QMenu *menu_ = nullptr;
     bool hide_ = false;
 };

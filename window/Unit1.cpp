@@ -4,6 +4,7 @@
 
 #include "Controls.h"
 #include "Dialogs.h"
+#include "ExportDialog.h"
 #include "Fonts.h"
 #include "Holidays.h"
 #include "InputMethod.h"
@@ -176,6 +177,7 @@ TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
     FollowTheFolder();
     ConnectHandlers();
     SetUpSearch();
+    SetUpExport();
     SetUpDayKeys();
 }
 
@@ -336,6 +338,17 @@ void TForm1::SetUpSearch()
         widget->addAction(find);
         widget->setContextMenuPolicy(Qt::ActionsContextMenu);
     }
+}
+
+// Export and print (ui/ExportDialog) beside 予定の検索 in both context menus, for the month the calendar
+// shows; the iCalendar export also in the tray icon's menu.
+void TForm1::SetUpExport()
+{
+    auto *exports = new ui::TExportActions(
+        this, [this] { return QDate(MonthCalendar1->yearShown(), MonthCalendar1->monthShown(), 1); });
+    for (QWidget *widget : {static_cast<QWidget *>(SGToDo), static_cast<QWidget *>(MonthCalendar1)})
+        widget->addActions(exports->All());
+    TrayIcon1->AddMenuAction(exports->Ics());
 }
 
 // The window is made when first asked for: most sessions never search, and the start-up stays as it was.

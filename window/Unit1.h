@@ -98,6 +98,7 @@ private:
     void ConnectHandlers();
     bool ReachesFolder(const char *message);
     void SetUpSearch();
+    void SetUpExport();
     void SetUpDayKeys();
 
     void ShowTodayAndMarks();
