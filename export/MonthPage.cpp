@@ -98,8 +98,8 @@ void DrawMonthPage(QPainter &painter, const QRectF &page, const TMonthPlans &mon
     painter.setFont(SizedFont(points(10), true));
     for (int weekday = 0; weekday < 7; ++weekday) {
         painter.setPen(weekday == 0 ? Red : weekday == 6 ? Blue : Qt::black);
-        painter.drawText(QRectF(page.left() + weekday * column, header.top(), column, header.height()),
-                         Qt::AlignCenter, QString::fromUtf16(WeekdayNames[weekday]));
+        painter.drawText(QRectF(page.left() + weekday * column, header.top(), column, header.height()), Qt::AlignCenter,
+                         QString::fromUtf16(WeekdayNames[weekday]));
     }
 
     const QFont numberFont = SizedFont(points(11), true);

@@ -21,9 +21,9 @@ class QPainter;
 namespace planexport {
 
 struct TMonthPlans {
-    QDate first;               // the month's first day
-    QMap<int, QString> plans;  // day of the month -> the plan's text, for the days that have one
-    QStringList unreadable;    // the plan files that could not be read
+    QDate first;              // the month's first day
+    QMap<int, QString> plans; // day of the month -> the plan's text, for the days that have one
+    QStringList unreadable;   // the plan files that could not be read
 };
 
 // The month's plans in the folder, as the planner shows them.
