@@ -2,13 +2,16 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "ScratchDir.h"
 
+#include "AutoExport.h"
 #include "Cp932.h"
 #include "Ics.h"
 #include "PlanFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace planexport;
@@ -72,6 +75,9 @@ private slots:
     void unreadablePlansAreNamedAndNothingIsWritten();
     void anUnwritableFileIsReportedAndKept_data();
     void anUnwritableFileIsReportedAndKept();
+    void automaticExportFollowsEveryChange();
+    void automaticExportFinishesWhatWasAskedBeforeItEnds();
+    void automaticExportTellsWhatFailed();
 };
 
 // Every physical line at most 75 octets, each valid UTF-8 on its own (no fold inside a character), no fold
@@ -302,6 +308,62 @@ void TestExport::anUnwritableFileIsReportedAndKept()
     QVERIFY(FailureText(result, path).contains(path));
     QCOMPARE(TScratchDir::Read("readonly.ics"), "old");
     QCOMPARE(dir.Entries(), QStringList({"20030501.txt", "folder", "readonly.ics"}));
+}
+
+// Off with no path; one run for each Update, and Updates made while one runs fold into one more run with
+// the last plans.
+void TestExport::automaticExportFollowsEveryChange()
+{
+    TScratchDir dir;
+    QTemporaryDir out;
+    const QString path = out.filePath("plans.ics");
+    TAutoExport automatic;
+    QSignalSpy finished(&automatic, &TAutoExport::Finished);
+    automatic.Update({});
+    QVERIFY(!automatic.IsRunning());
+    QCOMPARE(finished.size(), 0);
+
+    WritePlan(QDate(2003, 5, 1), "メーデー");
+    automatic.Update(path);
+    QVERIFY(finished.wait());
+    QCOMPARE(finished.takeFirst(), QVariantList({path, QString()}));
+    QCOMPARE(TScratchDir::Read(path), IcsCalendar({{QDate(2003, 5, 1), "メーデー"}}));
+
+    WritePlan(QDate(2003, 5, 2), "二日");
+    automatic.Update(path);
+    WritePlan(QDate(2003, 5, 3), "三日");
+    automatic.Update(path);
+    QVERIFY(QFile::remove("20030501.txt"));
+    automatic.Update(path);
+    QTRY_VERIFY(!automatic.IsRunning() && finished.size() >= 2);
+    QVERIFY(finished.size() <= 3);
+    QCOMPARE(TScratchDir::Read(path), IcsCalendar({{QDate(2003, 5, 2), "二日"}, {QDate(2003, 5, 3), "三日"}}));
+}
+
+void TestExport::automaticExportFinishesWhatWasAskedBeforeItEnds()
+{
+    TScratchDir dir;
+    QTemporaryDir out;
+    const QString path = out.filePath("plans.ics");
+    {
+        TAutoExport automatic;
+        WritePlan(QDate(2003, 5, 1), "メーデー");
+        automatic.Update(path);
+        WritePlan(QDate(2003, 5, 2), "二日");
+        automatic.Update(path);
+    }
+    QCOMPARE(TScratchDir::Read(path), IcsCalendar({{QDate(2003, 5, 1), "メーデー"}, {QDate(2003, 5, 2), "二日"}}));
+}
+
+void TestExport::automaticExportTellsWhatFailed()
+{
+    TScratchDir dir;
+    WritePlan(QDate(2003, 5, 1), "メーデー");
+    TAutoExport automatic;
+    QSignalSpy finished(&automatic, &TAutoExport::Finished);
+    automatic.Update("missing/plans.ics");
+    QVERIFY(finished.wait());
+    QVERIFY(finished.at(0).at(1).toString().contains("missing/plans.ics"));
 }
 
 QTEST_GUILESS_MAIN(TestExport)
