@@ -142,7 +142,8 @@ void TestExportDialog::icsDialogWritesAllDaysOrARange()
 
     QList<planexport::TDayPlan> expected;
     for (const QDate day : days)
-        expected.append({day, cp932::Decode(Plans.value(QString::fromLatin1(PlanFileName(day)))).replace(u"\r\n"_s, u"\n"_s)});
+        expected.append(
+            {day, cp932::Decode(Plans.value(QString::fromLatin1(PlanFileName(day)))).replace(u"\r\n"_s, u"\n"_s)});
     QCOMPARE(TScratchDir::Read(out.filePath("plans.ics")), planexport::IcsCalendar(expected));
     QCOMPARE(f.TakeMessages(), QStringList{QStringLiteral("%1日分の予定を書き出しました").arg(days.size())});
     QCOMPARE(TFormFixture::Files().keys(), Plans.keys()); // nothing but plans in the plans folder
@@ -191,6 +192,7 @@ void TestExportDialog::pdfDialogWritesTheShownMonth()
 void TestExportDialog::printingDrawsTheShownMonth()
 {
 #ifdef PLANNER_PRINT
+    ui::SetPrintModule(QStringLiteral(PRINT_MODULE));
     TFormFixture f(QDate(2003, 5, 1), Plans);
     f.form->MonthCalendar1->setCurrentPage(2003, 6);
     QTemporaryDir out;

@@ -13,15 +13,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
 #ifdef PLANNER_PRINT
-#include <QPrintDialog>
-#include <QPrinter>
+#include "MonthPrint.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
 #endif
 
 namespace ui {
@@ -172,37 +173,57 @@ void TExportDialog::accept()
 
 #ifdef PLANNER_PRINT
 
+namespace {
+
+QString &PrintModuleOverride()
+{
+    static QString path;
+    return path;
+}
+
+// The module beside the program (in the build tree), else where the install puts it, relative to the program.
+TPlannerPrintMonth PrintEntry(QString *why)
+{
+    static TPlannerPrintMonth entry = nullptr;
+    if (entry)
+        return entry;
+    const QString programFolder = QCoreApplication::applicationDirPath() + u'/';
+    QStringList candidates{programFolder + QStringLiteral(PLANNER_PRINT_MODULE),
+                           programFolder + QStringLiteral(PLANNER_PRINT_MODULE_INSTALLED)};
+    if (!PrintModuleOverride().isEmpty())
+        candidates = QStringList{PrintModuleOverride()};
+    for (const QString &path : std::as_const(candidates)) {
+        QLibrary module(path);
+        entry = reinterpret_cast<TPlannerPrintMonth>(module.resolve("PlannerPrintMonth"));
+        if (entry)
+            return entry; // the module stays loaded: QLibrary does not unload it when the object goes
+        *why = module.errorString();
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool CanPrint()
 {
     return true;
 }
 
+void SetPrintModule(const QString &path)
+{
+    PrintModuleOverride() = path;
+}
+
 void PrintMonth(QWidget *parent, QDate month)
 {
-    auto *printer = new QPrinter(QPrinter::HighResolution);
-    printer->setPageOrientation(QPageLayout::Landscape);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setDocName(MonthText(month));
-    auto *dialog = new QPrintDialog(printer, parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QObject::destroyed, [printer] { delete printer; });
-    QObject::connect(dialog, &QDialog::accepted, dialog, Handler([printer, month] {
-                         const planexport::TMonthPlans plans = planexport::ReadMonth(QDir::currentPath(), month);
-                         if (!plans.unreadable.isEmpty()) {
-                             ShowMessage(planexport::FailureText(
-                                 {planexport::TWriteResult::UnreadablePlans, plans.unreadable, {}, 0}, {}));
-                             return;
-                         }
-                         QPainter painter;
-                         if (!painter.begin(printer)) {
-                             ShowMessage(QStringLiteral("印刷できません"));
-                             return;
-                         }
-                         const QRect printable = printer->pageLayout().paintRectPixels(printer->resolution());
-                         planexport::DrawMonthPage(painter, QRectF(0, 0, printable.width(), printable.height()),
-                                                   plans);
-                     }));
-    dialog->open();
+    QString why;
+    const TPlannerPrintMonth entry = PrintEntry(&why);
+    if (!entry) {
+        ShowMessage(QStringLiteral("印刷できません: %1").arg(why));
+        return;
+    }
+    const TPrintHost host{QDir::currentPath(), [](const QString &text) { ShowMessage(text); }};
+    entry(parent, &month, &host);
 }
 
 #else
@@ -212,20 +233,25 @@ bool CanPrint()
     return false;
 }
 
-void PrintMonth(QWidget *, QDate) {}
+void SetPrintModule(const QString &)
+{}
+
+void PrintMonth(QWidget *, QDate)
+{}
 
 #endif
 
 TExportActions::TExportActions(QWidget *window, std::function<QDate()> shownMonth)
-    : QObject(window), window_(window), shownMonth_(std::move(shownMonth)),
-      ics_(new QAction(QStringLiteral("予定を書き出す…"), this)), pdf_(new QAction(QStringLiteral("PDF に書き出す…"), this))
+    : QObject(window),
+      window_(window),
+      shownMonth_(std::move(shownMonth)),
+      ics_(new QAction(QStringLiteral("予定を書き出す…"), this)),
+      pdf_(new QAction(QStringLiteral("PDF に書き出す…"), this))
 {
-    connect(ics_, &QAction::triggered, this, Handler([this] {
-                (new TExportDialog(TExportDialog::TKind::Ics, shownMonth_(), window_))->open();
-            }));
-    connect(pdf_, &QAction::triggered, this, Handler([this] {
-                (new TExportDialog(TExportDialog::TKind::Pdf, shownMonth_(), window_))->open();
-            }));
+    connect(ics_, &QAction::triggered, this,
+            Handler([this] { (new TExportDialog(TExportDialog::TKind::Ics, shownMonth_(), window_))->open(); }));
+    connect(pdf_, &QAction::triggered, this,
+            Handler([this] { (new TExportDialog(TExportDialog::TKind::Pdf, shownMonth_(), window_))->open(); }));
     if (CanPrint()) {
         print_ = new QAction(QStringLiteral("印刷…"), this);
         connect(print_, &QAction::triggered, this, Handler([this] { PrintMonth(window_, shownMonth_()); }));

@@ -49,12 +49,17 @@ private:
     QDateEdit *to_ = nullptr;
 };
 
-// Whether this build can print (Qt PrintSupport; the Windows build's static Qt has none).
+// Whether this build can print: Qt PrintSupport, in a module loaded when first used (see MonthPrint.h); the
+// Windows build's static Qt has no PrintSupport, and could not share itself with a module.
 bool CanPrint();
 
 // The print dialog for the month, landscape A4 by default; the month is printed once it is accepted.
-// Nothing where the build cannot print.
+// Tells the user when the module cannot be loaded; nothing where the build cannot print.
 void PrintMonth(QWidget *parent, QDate month);
+
+// Loads the print module from this path instead of beside the program or where it is installed. For tests,
+// whose programs live elsewhere.
+void SetPrintModule(const QString &path);
 
 // The window's export commands, each one action for every menu that offers it. shownMonth: any day of the
 // month the calendar shows, asked for when a command is chosen.

@@ -89,6 +89,19 @@ class ExportFromTheWindow(unittest.TestCase):
             self.assertIn(f"{today.year}年{today.month}月", text.decode())
             self.assertEqual(p.files(), sorted(PLANS))
 
+    def test_print_opens_the_print_dialog_from_its_module(self):
+        # Printing lives in a module the program loads when 印刷… is first chosen: the dialog shows that the
+        # program found and loaded it. Escape cancels: nothing is printed and nothing is said.
+        with Planner(PLANS) as p:
+            dialog = self.choose_from_menu(p, "MonthCalendar1", "印刷…", "Print")
+            self.assertEqual(dialog.role(), "dialog")
+            wid = wait_until(lambda: next((wid for wid, caption in p.mapped_windows() if caption == "Print"), None),
+                             "the print dialog's window")
+            x11.focus(wid)
+            x11.key("Escape")
+            wait_until(lambda: not p.mapped_windows(), "the print dialog to close")
+            self.assertEqual(p.files(), sorted(PLANS))
+
 
 if __name__ == "__main__":
     planner.main()
