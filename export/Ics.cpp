@@ -63,17 +63,10 @@ public:
 
     bool Open(QString *error)
     {
-        const QFileInfo existing(save_.fileName());
-        if (existing.exists() && !existing.permissions().testFlag(QFileDevice::WriteOwner)) {
-            *error = QStringLiteral("読み取り専用のファイルです");
+        if (!OpenReplacement(save_, error))
             return false;
-        }
-        if (existing.isDir() || !save_.open(QIODevice::WriteOnly)) {
-            *error = existing.isDir() ? QStringLiteral("フォルダーです") : save_.errorString();
-            return false;
-        }
         // Only a plain file is compared: opening anything else (a FIFO) could wait for ever.
-        same_ = existing.isFile() && old_.open(QIODevice::ReadOnly);
+        same_ = QFileInfo(save_.fileName()).isFile() && old_.open(QIODevice::ReadOnly);
         return true;
     }
 
@@ -261,6 +254,24 @@ TExportResult ExportIcs(const QString &folder, const QString &path, TDayRange ra
     file.Write(IcsTail());
     result.result = file.Commit(&result.error);
     return result;
+}
+
+bool OpenReplacement(QSaveFile &file, QString *error)
+{
+    const QFileInfo existing(file.fileName());
+    if (existing.exists() && !existing.permissions().testFlag(QFileDevice::WriteOwner)) {
+        *error = QStringLiteral("読み取り専用のファイルです");
+        return false;
+    }
+    if (existing.isDir()) {
+        *error = QStringLiteral("フォルダーです");
+        return false;
+    }
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 QString FailureText(const TExportResult &result, const QString &path)

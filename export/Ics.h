@@ -17,6 +17,8 @@
 
 #include <functional>
 
+class QSaveFile;
+
 namespace planexport {
 
 // The days an export covers, both ends included; an invalid end leaves that side open.
@@ -76,6 +78,11 @@ struct TExportResult {
 // that nothing travels to the other machines when nothing changed. A file without write permission is left
 // alone. The plans are read one by one as the file is written: memory does not grow with their number.
 TExportResult ExportIcs(const QString &folder, const QString &path, TDayRange range = {});
+
+// Opens file (a QSaveFile) to replace what is at its path. Refused, with the reason in error, where the user
+// would not have it replaced: a file without write permission for its owner (decided from the permission
+// bits, as root may write anything), a folder, or a place the system will not write.
+bool OpenReplacement(QSaveFile &file, QString *error);
 
 // The message for a result that is no success, naming the unreadable plans; empty for a success.
 QString FailureText(const TExportResult &result, const QString &path);

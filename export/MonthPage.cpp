@@ -4,7 +4,6 @@
 
 #include "Holidays.h"
 
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
@@ -158,16 +157,9 @@ TExportResult ExportMonthPdf(const QString &folder, QDate first, const QString &
         result.unreadable = month.unreadable;
         return result;
     }
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.permissions().testFlag(QFileDevice::WriteOwner)) {
-        result.error = QStringLiteral("読み取り専用のファイルです");
-        return result;
-    }
     QSaveFile file(path);
-    if (existing.isDir() || !file.open(QIODevice::WriteOnly)) {
-        result.error = existing.isDir() ? QStringLiteral("フォルダーです") : file.errorString();
+    if (!OpenReplacement(file, &result.error))
         return result;
-    }
     {
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("カレンダー"));

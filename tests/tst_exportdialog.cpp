@@ -102,13 +102,19 @@ void TestExportDialog::menusOfferTheExports()
     QVERIFY(ActionNamed(widget, u"PDF に書き出す…"_s));
     QCOMPARE(ActionNamed(widget, u"印刷…"_s) != nullptr, ui::CanPrint());
 
-    // The tray icon's menu, made with the icon after the first frame, offers the iCalendar export alone.
+    // The tray icon's menu offers the iCalendar export alone. Without a notification area (offscreen) it is made
+    // when the icon is first right-clicked.
     QTRY_VERIFY(f.form->TrayIcon1->Visible());
     auto *icon = f.form->TrayIcon1->findChild<QSystemTrayIcon *>();
-    QVERIFY(icon && icon->contextMenu());
+    QVERIFY(icon);
+    QVERIFY(!icon->contextMenu());
+    emit icon->activated(QSystemTrayIcon::Context);
+    QVERIFY(icon->contextMenu());
+    QTRY_VERIFY(icon->contextMenu()->isVisible());
     const QList<QAction *> trayActions = icon->contextMenu()->actions();
     QCOMPARE(trayActions.size(), 1);
     QCOMPARE(trayActions[0]->text(), u"予定を書き出す…"_s);
+    icon->contextMenu()->close();
 }
 
 void TestExportDialog::icsDialogWritesAllDaysOrARange_data()

@@ -25,8 +25,8 @@ void PlannerPrintMonth(QWidget *parent, const QDate *month, const ui::TPrintHost
         try {
             const planexport::TMonthPlans plans = planexport::ReadMonth(host.folder, first);
             if (!plans.unreadable.isEmpty()) {
-                host.showMessage(planexport::FailureText(
-                    {planexport::TWriteResult::UnreadablePlans, plans.unreadable, {}, 0}, {}));
+                host.showMessage(
+                    planexport::FailureText({planexport::TWriteResult::UnreadablePlans, plans.unreadable, {}, 0}, {}));
                 return;
             }
             QPainter painter;

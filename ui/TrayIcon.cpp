@@ -7,6 +7,7 @@
 #include "PlanFiles.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QMenu>
 #include <QWidget>
@@ -66,7 +67,10 @@ QSystemTrayIcon &TTrayIcon::Icon()
         icon_->setToolTip(ui::Title());
         connect(icon_, &QSystemTrayIcon::activated, this,
                 ui::Handler([this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); }));
-        ShowMenuActions();
+        // A menu is a widget of some weight (about 110 KB of resident memory): made only where a notification
+        // area can show it, or when it is first asked for.
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            ShowMenuActions();
     }
     return *icon_;
 }
@@ -74,11 +78,10 @@ QSystemTrayIcon &TTrayIcon::Icon()
 void TTrayIcon::AddMenuAction(QAction *action)
 {
     menuActions_.append(action);
-    if (icon_)
+    if (menu_)
         ShowMenuActions();
 }
 
-// The menu is a widget: it is made with the icon, after the window's first frame.
 void TTrayIcon::ShowMenuActions()
 {
     if (menuActions_.isEmpty())
@@ -120,6 +123,11 @@ void TTrayIcon::Activated(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason == QSystemTrayIcon::DoubleClick)
         RestoreForm();
+    // A notification area that came after the icon asks for the menu that was not made then.
+    if (reason == QSystemTrayIcon::Context && !menu_ && !menuActions_.isEmpty()) {
+        ShowMenuActions();
+        menu_->popup(QCursor::pos());
+    }
 }
 
 void TTrayIcon::RestoreForm()

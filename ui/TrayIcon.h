@@ -34,7 +34,8 @@ public:
     // Shows the form again, restored and raised, whether it was hidden to the icon or minimized.
     void RestoreForm();
 
-    // Adds the action to the icon's popup menu, which is made with the icon.
+    // Adds the action to the icon's popup menu, made with the icon where the desktop has a notification area,
+    // else when the icon is first right-clicked.
     void AddMenuAction(QAction *action);
 
     // Reads today's plan from the current directory into the tooltip. Cheap when nothing changed.
