@@ -809,14 +809,13 @@ private slots:
         QVERIFY(f.form->isVisible());
     }
 
-    // Only a double click on the icon brings the window back; the icon has no popup menu.
+    // Only a double click on the icon brings the window back; a right click opens its menu (予定を書き出す…).
     void trayIconRestoresOnDoubleClickOnly()
     {
         TFormFixture f(QDate(2003, 4, 28));
         QTRY_VERIFY(f.form->TrayIcon1->Visible()); // made and shown right after the first frame
         auto *icon = f.form->TrayIcon1->findChild<QSystemTrayIcon *>();
         QVERIFY(icon);
-        QVERIFY(!icon->contextMenu());
         f.form->showMinimized();
         QTRY_VERIFY(f.form->isMinimized());
         for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Context}) {

@@ -7,7 +7,9 @@
 #include "PlanFiles.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QMenu>
 #include <QWidget>
 
 namespace {
@@ -60,8 +62,31 @@ QSystemTrayIcon &TTrayIcon::Icon()
         icon_->setToolTip(ui::Title());
         connect(icon_, &QSystemTrayIcon::activated, this,
                 ui::Handler([this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); }));
+        // A menu is a widget of some weight (about 110 KB of resident memory): made only where a notification
+        // area can show it, or when it is first asked for.
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            ShowMenuActions();
     }
     return *icon_;
+}
+
+void TTrayIcon::AddMenuAction(QAction *action)
+{
+    menuActions_.append(action);
+    if (menu_)
+        ShowMenuActions();
+}
+
+void TTrayIcon::ShowMenuActions()
+{
+    if (menuActions_.isEmpty())
+        return;
+    if (!menu_) {
+        menu_ = new QMenu(form_);
+        icon_->setContextMenu(menu_);
+    }
+    menu_->clear();
+    menu_->addActions(menuActions_);
 }
 
 void TTrayIcon::SetVisible(bool visible)
@@ -93,6 +118,11 @@ void TTrayIcon::Activated(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason == QSystemTrayIcon::DoubleClick)
         RestoreForm();
+    // A notification area that came after the icon asks for the menu that was not made then.
+    if (reason == QSystemTrayIcon::Context && !menu_ && !menuActions_.isEmpty()) {
+        ShowMenuActions();
+        menu_->popup(QCursor::pos());
+    }
 }
 
 void TTrayIcon::RestoreForm()

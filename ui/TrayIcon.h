@@ -3,7 +3,8 @@
 #pragma once
 
 // The icon in the notification area that accompanies the form. With Hide set, minimizing the form hides
-// it to the icon, and a double click on the icon brings it back; the icon has no popup menu. Where the
+// it to the icon, and a double click on the icon brings it back; its popup menu holds the actions added to it
+// (none by default). Where the
 // desktop has no notification area the form is never hidden, since nothing could bring it back.
 // Its tooltip shows today at a glance: the date, the holiday, and the first lines of today's plan.
 
@@ -11,6 +12,8 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+class QAction;
+class QMenu;
 class QWidget;
 
 class TTrayIcon : public QObject {
@@ -30,6 +33,10 @@ public:
 
     // Shows the form again, restored and raised, whether it was hidden to the icon or minimized.
     void RestoreForm();
+
+    // Adds the action to the icon's popup menu, made with the icon where the desktop has a notification area,
+    // else when the icon is first right-clicked.
+    void AddMenuAction(QAction *action);
 
     // The first lines of today's plan in the current directory, as the tooltip shows them, or why there are
     // none. Reads the plan, which can wait on a share: the folder's checks call it, off the UI thread.
@@ -51,7 +58,10 @@ private:
     // desktop over the bus whether it has a notification area. A child, so that what the desktop reports can
     // be played to it.
     QSystemTrayIcon &Icon();
+    void ShowMenuActions();
     QSystemTrayIcon *icon_ = nullptr;
+    QList<QAction *> menuActions_;
+    QMenu *menu_ = nullptr;
     bool hide_ = false;
     QString todayText_; // the tooltip's lines of today and its plan
     bool todayDraft_ = false;

@@ -32,6 +32,12 @@ QAction *TFormActions::AddCommand(const QString &text, const QKeySequence &key)
     return action;
 }
 
+void TFormActions::AddToMenus(const QList<QAction *> &actions)
+{
+    for (QWidget *widget : menuWidgets_)
+        widget->addActions(actions);
+}
+
 QAction *TFormActions::AddEditorCommand(QPlainTextEdit *editor, const QString &text)
 {
     auto *action = new QAction(text, editor);

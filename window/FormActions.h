@@ -26,6 +26,8 @@ public:
 
     // A command of the window and of the context menus, which then name its key too.
     QAction *AddCommand(const QString &text, const QKeySequence &key);
+    // Commands made elsewhere, in the context menus.
+    void AddToMenus(const QList<QAction *> &actions);
     // A command below the editing commands of the editor's own context menu.
     QAction *AddEditorCommand(QPlainTextEdit *editor, const QString &text);
 

@@ -6,6 +6,7 @@
 #include "DateInputs.h"
 #include "Dialogs.h"
 #include "EditorDrafts.h"
+#include "ExportDialog.h"
 #include "FormActions.h"
 #include "FormLook.h"
 #include "PlanCommands.h"
@@ -116,6 +117,11 @@ void TForm1::ConnectActions()
     connect(actions_, &TFormActions::PlanDayStepRequested, this,
             ui::Handler([this](int step) { OpenPlanDayBy(step); }));
     connect(actions_, &TFormActions::TodayRequested, this, ui::Handler([this] { OpenToday(); }));
+    // Export and print, for the month the calendar shows; the iCalendar export in the tray's menu too.
+    auto *exports = new ui::TExportActions(
+        this, [this] { return QDate(MonthCalendar1->yearShown(), MonthCalendar1->monthShown(), 1); });
+    actions_->AddToMenus(exports->All());
+    TrayIcon1->AddMenuAction(exports->Ics());
     discardDraft_ = actions_->AddEditorCommand(RichEdit1, QStringLiteral("下書きを破棄"));
     discardDraft_->setEnabled(false);
     connect(discardDraft_, &QAction::triggered, this, ui::Handler([this] {

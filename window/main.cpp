@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
+#include "Command.h"
 #include "Dialogs.h"
 #include "EditorDrafts.h"
 #include "Fonts.h"
@@ -14,6 +15,10 @@
 
 int main(int argc, char *argv[])
 {
+    // An export from the command line needs no window, no display and no other planner; the words are looked
+    // at before anything else, so that the window's start costs nothing more.
+    if (planexport::IsExportCommand(argc, argv))
+        return planexport::RunExportCommand(argc, argv);
     std::future<void> fontConfiguration = ui::StartReadingFontConfiguration(); // while Qt connects to the display
     QApplication application(argc, argv);
     SetUpApplication();

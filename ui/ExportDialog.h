@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
+#pragma once
+
+// The window's ways to take plans elsewhere: 予定を書き出す… (an iCalendar file of every day or of a range),
+// PDF に書き出す… and 印刷… (the month the calendar shows). Each opens without blocking (QDialog::open), so
+// that tests drive the dialogs as a user would, and tells its outcome through ui::ShowMessage.
+
+#include "Ics.h"
+
+#include <QAction>
+#include <QDate>
+#include <QDialog>
+#include <QList>
+
+#include <functional>
+
+class QDateEdit;
+class QLineEdit;
+class QRadioButton;
+
+namespace ui {
+
+// Where the file goes (accessible name 書き出し先, with 参照… beside it), for iCalendar also which days
+// (すべての日, or 期間 from 開始日 to 終了日); 書き出す writes the file from the plans of the current
+// directory. A failure is told and the dialog stays open for another path; a success is told and closes it.
+class TExportDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class TKind { Ics, Pdf };
+
+    // month: the month the calendar shows, the PDF's month and the range's default.
+    TExportDialog(TKind kind, QDate month, QWidget *parent);
+
+    void accept() override;
+
+    QString Path() const;
+    void SetPath(const QString &path);
+    planexport::TDayRange Range() const;
+
+private:
+    void Browse();
+
+    TKind kind_;
+    QDate month_;
+    QLineEdit *path_;
+    QRadioButton *allDays_ = nullptr;
+    QDateEdit *from_ = nullptr;
+    QDateEdit *to_ = nullptr;
+};
+
+// Whether this build can print: Qt PrintSupport, in a module loaded when first used (see MonthPrint.h); the
+// Windows build's static Qt has no PrintSupport, and could not share itself with a module.
+bool CanPrint();
+
+// The print dialog for the month, landscape A4 by default; the month is printed once it is accepted.
+// Tells the user when the module cannot be loaded; nothing where the build cannot print.
+void PrintMonth(QWidget *parent, QDate month);
+
+// Loads the print module from this path instead of beside the program or where it is installed. For tests,
+// whose programs live elsewhere.
+void SetPrintModule(const QString &path);
+
+// The window's export commands, each one action for every menu that offers it. shownMonth: any day of the
+// month the calendar shows, asked for when a command is chosen.
+class TExportActions : public QObject {
+    Q_OBJECT
+public:
+    TExportActions(QWidget *window, std::function<QDate()> shownMonth);
+
+    QAction *Ics() const { return ics_; }
+    // 予定を書き出す…, PDF に書き出す…, and 印刷… where the build can print.
+    QList<QAction *> All() const;
+
+private:
+    QWidget *window_;
+    std::function<QDate()> shownMonth_;
+    QAction *ics_;
+    QAction *pdf_;
+    QAction *print_ = nullptr;
+};
+
+} // namespace ui
