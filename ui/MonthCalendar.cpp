@@ -3,14 +3,18 @@
 #include "MonthCalendar.h"
 
 #include "DayText.h"
+#include "Era.h"
 #include "Theme.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QHBoxLayout>
 #include <QHash>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QTableView>
+#include <QToolButton>
 
 namespace {
 
@@ -236,6 +240,77 @@ TMonthCalendar::TMonthCalendar(QWidget *parent) : QCalendarWidget(parent)
     Q_UNUSED(factoryInstalled);
     view_ = findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
     connect(this, &QCalendarWidget::currentPageChanged, this, &TMonthCalendar::RefreshMarks);
+    // Qt's header lays out its month and year buttons in a row of its own; the era goes right after the year,
+    // in the same look, without changing what the year button does (a click edits the year).
+    const auto *year = findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+    auto *header = year ? qobject_cast<QHBoxLayout *>(year->parentWidget()->layout()) : nullptr;
+    if (header) {
+        era_ = new QLabel(year->parentWidget());
+        era_->setObjectName(QStringLiteral("CalendarEra"));
+        // A little smaller than the year and not bold: the header of the form's small calendar has room for
+        // 令和88年 beside the month and the year only so.
+        QFont font = year->font();
+        font.setBold(false);
+        if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(9, font.pixelSize() - 3));
+        else
+            font.setPointSizeF(std::max(7.0, font.pointSizeF() - 2.25));
+        era_->setFont(font);
+        era_->setForegroundRole(QPalette::HighlightedText);
+        header->insertWidget(header->indexOf(year) + 1, era_);
+    }
+    connect(this, &QCalendarWidget::currentPageChanged, this, &TMonthCalendar::ShowPageEra);
+    ShowPageEra();
+}
+
+void TMonthCalendar::SetEraShown(bool shown)
+{
+    if (shown == eraShown_)
+        return;
+    eraShown_ = shown;
+    ShowPageEra();
+    // A screen reader that shows a day keeps its name until told that it changed.
+    if (view_ && QAccessible::isActive()) {
+        QAccessibleEvent event(view_, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString TMonthCalendar::PageEra() const
+{
+    if (!eraShown_)
+        return {};
+    return holidays::EraYearText(QDate(yearShown(), monthShown(), 1).addMonths(1).addDays(-1));
+}
+
+void TMonthCalendar::ShowPageEra()
+{
+    if (!era_)
+        return;
+    const QString text = PageEra();
+    // The form's calendar is narrower than the month, the year and the era at the sizes Qt's buttons ask
+    // for, and a row that short shrinks everything in it alike, cutting the era's text. The month and the
+    // year keep their text and a little margin; the era its text whole.
+    for (const char *name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"}) {
+        if (auto *button = findChild<QToolButton *>(QLatin1String(name)))
+            button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 12);
+    }
+    era_->setMinimumWidth(era_->fontMetrics().horizontalAdvance(text));
+    const QDate first(yearShown(), monthShown(), 1);
+    const QString start = eraShown_ ? holidays::EraYearText(first) : QString();
+    const QString both = start.isEmpty() || start == text ? text : start + u'/' + text;
+    era_->setText(text);
+    era_->setToolTip(both);
+    era_->setAccessibleName(both);
+    era_->setVisible(!text.isEmpty());
+}
+
+void TMonthCalendar::SetWeekStart(Qt::DayOfWeek day)
+{
+    if (day == firstDayOfWeek())
+        return;
+    setFirstDayOfWeek(day);
+    RefreshMarks();
 }
 
 void TMonthCalendar::SetPlanQuestion(std::function<bool(QDate)> hasPlan)
@@ -318,7 +393,8 @@ bool TMonthCalendar::HasMark(QDate day) const
 
 QString TMonthCalendar::SpokenDay(QDate day) const
 {
-    return HasMark(day) ? ui::LongDayText(day) + QStringLiteral(" 予定あり") : ui::LongDayText(day);
+    const QString text = ui::LongDayText(day, eraShown_);
+    return HasMark(day) ? text + QStringLiteral(" 予定あり") : text;
 }
 
 QColor TMonthCalendar::MarkColour() const

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMenu>
 #include <QWidget>
 
 namespace {
@@ -45,9 +46,9 @@ QStringList PlanGlance(QDate today)
     return glance;
 }
 
-QString TodayToolTip(QDate today)
+QString TodayToolTip(QDate today, bool era)
 {
-    return (QStringList{ui::Title(), ui::LongDayText(today)} + PlanGlance(today)).join(u'\n');
+    return (QStringList{ui::Title(), ui::LongDayText(today, era)} + PlanGlance(today)).join(u'\n');
 }
 
 } // namespace
@@ -65,6 +66,11 @@ QSystemTrayIcon &TTrayIcon::Icon()
         icon_->setToolTip(ui::Title());
         connect(icon_, &QSystemTrayIcon::activated, this,
                 ui::Handler([this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); }));
+        if (!menuActions_.isEmpty()) {
+            auto *menu = new QMenu(form_);
+            menu->addActions(menuActions_);
+            icon_->setContextMenu(menu);
+        }
     }
     return *icon_;
 }
@@ -107,11 +113,31 @@ void TTrayIcon::RestoreForm()
     form_->activateWindow();
 }
 
+void TTrayIcon::AddMenuAction(QAction *action)
+{
+    menuActions_.append(action);
+    if (icon_) {
+        if (!icon_->contextMenu())
+            icon_->setContextMenu(new QMenu(form_));
+        icon_->contextMenu()->addAction(action);
+    }
+}
+
+void TTrayIcon::SetEra(bool era)
+{
+    if (era == era_)
+        return;
+    era_ = era;
+    if (icon_)
+        ShowToday(today_);
+}
+
 void TTrayIcon::ShowToday(QDate today)
 {
     if (!today.isValid())
         return;
-    const QString text = TodayToolTip(today);
+    today_ = today;
+    const QString text = TodayToolTip(today, era_);
     // Each change goes out to the panel over D-Bus: only a real one is sent.
     if (text != Icon().toolTip())
         Icon().setToolTip(text);

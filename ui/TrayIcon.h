@@ -3,14 +3,17 @@
 #pragma once
 
 // The icon in the notification area that accompanies the form. With Hide set, minimizing the form hides
-// it to the icon, and a double click on the icon brings it back; the icon has no popup menu. Where the
-// desktop has no notification area the form is never hidden, since nothing could bring it back.
-// Its tooltip shows today at a glance: the date, the holiday, and the first lines of today's plan.
+// it to the icon, and a double click on the icon brings it back; its popup menu holds the actions the form
+// gives it. Where the desktop has no notification area the form is never hidden, since nothing could bring
+// it back. Its tooltip shows today at a glance: the date (with its era year, unless turned off), the holiday,
+// and the first lines of today's plan.
 
 #include <QDate>
+#include <QList>
 #include <QObject>
 #include <QSystemTrayIcon>
 
+class QAction;
 class QWidget;
 
 class TTrayIcon : public QObject {
@@ -33,6 +36,10 @@ public:
 
     // Reads today's plan from the current directory into the tooltip. Cheap when nothing changed.
     void ShowToday(QDate today);
+    // Era years in the tooltip's date; the tooltip shown follows at once.
+    void SetEra(bool era);
+    // An action for the icon's popup menu, in the order added; the menu is made with the icon.
+    void AddMenuAction(QAction *action);
     QString ToolTip() const;
 
 protected:
@@ -48,4 +55,7 @@ private:
     QSystemTrayIcon &Icon();
     QSystemTrayIcon *icon_ = nullptr;
     bool hide_ = false;
+    bool era_ = true;
+    QDate today_; // of the tooltip shown
+    QList<QAction *> menuActions_;
 };
