@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QMap>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -26,6 +27,7 @@ public:
     // A window whose clock the test moves on.
     explicit TFormFixture(std::function<QDate()> clock, const TFiles &files = {})
     {
+        UseScratchConfiguration();
         for (auto it = files.begin(); it != files.end(); ++it)
             TScratchDir::Write(it.key(), it.value());
         ui::SetDialogSink([this](const ui::TShownDialog &d) { dialogs.append(d); });
@@ -38,6 +40,19 @@ public:
     {
         form.reset();
         ui::SetDialogSink(nullptr);
+    }
+
+    // The user's settings are never read or written by a test: the program's configuration folder is one
+    // of its own, empty at the start, so every window starts with the defaults. Once per program, before
+    // the settings are first read; a test that changes a setting puts it back.
+    static void UseScratchConfiguration()
+    {
+        static QTemporaryDir config;
+        static const bool set = [] {
+            RequireForFixture(config.isValid(), "no scratch configuration folder");
+            return qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        }();
+        Q_UNUSED(set);
     }
 
     TFormFixture(const TFormFixture &) = delete;

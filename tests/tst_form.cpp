@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -809,14 +810,16 @@ private slots:
         QVERIFY(f.form->isVisible());
     }
 
-    // Only a double click on the icon brings the window back; the icon has no popup menu.
+    // Only a double click on the icon brings the window back; its popup menu holds 設定… alone.
     void trayIconRestoresOnDoubleClickOnly()
     {
         TFormFixture f(QDate(2003, 4, 28));
         QTRY_VERIFY(f.form->TrayIcon1->Visible()); // made and shown right after the first frame
         auto *icon = f.form->TrayIcon1->findChild<QSystemTrayIcon *>();
         QVERIFY(icon);
-        QVERIFY(!icon->contextMenu());
+        QVERIFY(icon->contextMenu());
+        QCOMPARE(icon->contextMenu()->actions().size(), 1);
+        QCOMPARE(icon->contextMenu()->actions()[0]->text(), QStringLiteral("設定…"));
         f.form->showMinimized();
         QTRY_VERIFY(f.form->isMinimized());
         for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Context}) {

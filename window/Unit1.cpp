@@ -9,7 +9,10 @@
 #include "InputMethod.h"
 #include "PlanDays.h"
 #include "PlanFolder.h"
+#include "SameDayWindow.h"
 #include "SearchWindow.h"
+#include "Settings.h"
+#include "SettingsDialog.h"
 #include "Theme.h"
 #include "TrayIcon.h"
 
@@ -171,11 +174,13 @@ TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
     StartDate = folder_->Today(); // one answer to "what is today" for the strip, the calendar and the tray
     SetUpLook();
     SetUpTrayIcon();
+    SetUpSettings();
     SetUpCalendar();
     BuildStrip();
     FollowTheFolder();
     ConnectHandlers();
     SetUpSearch();
+    SetUpSameDayAndSettings();
     SetUpDayKeys();
 }
 
@@ -343,9 +348,63 @@ void TForm1::OpenSearch()
 {
     if (!SearchWindow1) {
         SearchWindow1 = new TSearchWindow(this);
+        SearchWindow1->SetEra(settings::TSettings::Shared().Era());
         connect(SearchWindow1, &TSearchWindow::DayChosen, this, [this](QDate date) { OpenDay(date); });
     }
     SearchWindow1->Open();
+}
+
+// The user's choices are read before the first frame (one look for a small file): the calendar's first
+// column and its era are part of that frame. Every view that shows them follows a change at once.
+void TForm1::SetUpSettings()
+{
+    const settings::TSettings &choices = settings::TSettings::Shared();
+    MonthCalendar1->SetWeekStart(choices.WeekStart());
+    ShowEra(choices.Era());
+    connect(&choices, &settings::TSettings::EraChanged, this, &TForm1::ShowEra);
+    connect(&choices, &settings::TSettings::WeekStartChanged, MonthCalendar1, &TMonthCalendar::SetWeekStart);
+}
+
+void TForm1::ShowEra(bool era)
+{
+    MonthCalendar1->SetEraShown(era);
+    TrayIcon1->SetEra(era);
+    if (SearchWindow1)
+        SearchWindow1->SetEra(era);
+    if (SameDayWindow1)
+        SameDayWindow1->SetEra(era);
+}
+
+// Beside 予定の検索 in the strip's and the calendar's menus; 設定… in the tray icon's menu too. Ctrl+H, as
+// browsers open their history: the days gone by.
+void TForm1::SetUpSameDayAndSettings()
+{
+    auto *sameDay = new QAction(QStringLiteral("過去の同じ日"), this);
+    sameDay->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(sameDay, &QAction::triggered, this, &TForm1::OpenSameDay);
+    addAction(sameDay);
+    auto *choices = new QAction(QStringLiteral("設定…"), this);
+    connect(choices, &QAction::triggered, this, &TForm1::OpenSettings);
+    for (QWidget *widget : {static_cast<QWidget *>(SGToDo), static_cast<QWidget *>(MonthCalendar1)})
+        widget->addActions({sameDay, choices});
+    TrayIcon1->AddMenuAction(choices);
+}
+
+void TForm1::OpenSameDay()
+{
+    if (!SameDayWindow1) {
+        SameDayWindow1 = new TSameDayWindow(this);
+        SameDayWindow1->SetEra(settings::TSettings::Shared().Era());
+        connect(SameDayWindow1, &TSameDayWindow::DayChosen, this, [this](QDate date) { OpenDay(date); });
+    }
+    SameDayWindow1->Open(MonthCalendar1->selectedDate());
+}
+
+void TForm1::OpenSettings()
+{
+    if (!SettingsDialog1)
+        SettingsDialog1 = new TSettingsDialog(settings::TSettings::Shared(), this);
+    SettingsDialog1->Open();
 }
 
 // The icon exists from the start; it is shown in the notification area, which means asking the desktop for

@@ -16,7 +16,9 @@
 #include <optional>
 
 class TPlanFolder;
+class TSameDayWindow;
 class TSearchWindow;
+class TSettingsDialog;
 class TTrayIcon;
 struct TChangedElsewhere;
 namespace ui {
@@ -45,6 +47,9 @@ public:
     QByteArray FileName; // the plan file a View found empty, to be written by the next Save; else empty
     // 予定の検索, made by its first OpenSearch.
     TSearchWindow *SearchWindow1 = nullptr;
+    // 過去の同じ日 and 設定…, each made when first opened.
+    TSameDayWindow *SameDayWindow1 = nullptr;
+    TSettingsDialog *SettingsDialog1 = nullptr;
 
     void ButtonViewClick();
     void OnRefreshClicked();
@@ -66,6 +71,10 @@ public:
     // Shows the search window, or brings it back to the front: Ctrl+F, and the strip's and the calendar's
     // context menus.
     void OpenSearch();
+    // The calendar's selected day in every other year that has a plan: Ctrl+H, and the context menus.
+    void OpenSameDay();
+    // The user's choices: the context menus and the tray icon's menu.
+    void OpenSettings();
 
     // The strip column (1 to 7) whose day's plan is the file name, if any.
     std::optional<int> StripColumnOfFile(const QByteArray &name) const;
@@ -98,6 +107,9 @@ private:
     void ConnectHandlers();
     bool ReachesFolder(const char *message);
     void SetUpSearch();
+    void SetUpSettings();
+    void SetUpSameDayAndSettings();
+    void ShowEra(bool era);
     void SetUpDayKeys();
 
     void ShowTodayAndMarks();
