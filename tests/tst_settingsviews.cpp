@@ -8,6 +8,7 @@
 #include "TrayIcon.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -103,10 +104,13 @@ private slots:
         const auto *yearButton = calendar->findChild<QToolButton *>(u"qt_calendar_yearbutton"_qs);
         const auto *next = calendar->findChild<QToolButton *>(u"qt_calendar_nextmonth"_qs);
         QVERIFY(yearButton && next);
-        QVERIFY2(label->geometry().left() >= yearButton->geometry().right(), "the era overlaps the year");
+        const auto *monthButton = calendar->findChild<const QToolButton *>(u"qt_calendar_monthbutton"_qs);
+        QVERIFY(monthButton);
+        QVERIFY2(yearButton->geometry().left() > monthButton->geometry().right(), "the year overlaps the month");
+        QVERIFY2(label->geometry().left() > yearButton->geometry().right(), "the era overlaps the year");
         QVERIFY2(label->geometry().right() < next->geometry().left(), "the era runs under the next month's arrow");
         QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(era), "the era is cut short");
-        for (const QToolButton *button : {yearButton, calendar->findChild<const QToolButton *>(u"qt_calendar_monthbutton"_qs)})
+        for (const QToolButton *button : {yearButton, monthButton})
             QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text()),
                      qPrintable(button->text() + u" is cut short"_qs));
     }
@@ -170,7 +174,8 @@ private slots:
         QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
         QCOMPARE(calendar->FirstDayOfPage(), QDate(2003, 3, 31));
         // The first column is Monday, the last Sunday, and each day's mark is where that day now is.
-        const int firstRow = 1, firstColumn = calendar->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
+        const int firstRow = 1,
+                  firstColumn = calendar->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
         QCOMPARE(calendar->DayAt(firstRow, firstColumn).dayOfWeek(), int(Qt::Monday));
         QCOMPARE(calendar->DayAt(firstRow, firstColumn + 6).dayOfWeek(), int(Qt::Sunday));
         for (const QDate day : {QDate(2003, 4, 27), QDate(2003, 4, 30)}) {
@@ -178,21 +183,30 @@ private slots:
             QVERIFY(Spoken(calendar, day).endsWith(u"予定あり"_qs));
         }
         QVERIFY(!calendar->HasMark(QDate(2003, 4, 28)));
+        // A change of locale, which brings its own first day of the week to Qt's calendar, keeps the user's.
+        calendar->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
+        calendar->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
         // The strip does not move.
         QCOMPARE(f.Marks(), strip);
         QCOMPARE(stripDays(), stripDay);
     }
 
-    // The export's file is only kept here: taken when the field is left, stored, and shown again.
+    // The export's file is only kept here: taken on Return (which neither closes the dialog nor opens the
+    // file chooser), stored, and shown again.
     void exportFileIsStored()
     {
         TScratchDir dir;
         TFormFixture f(QDate(2003, 4, 28));
         f.form->OpenSettings();
         TSettingsDialog &dialog = *f.form->SettingsDialog1;
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QVERIFY(dialog.ExportIcs()->text().isEmpty());
+        dialog.ExportIcs()->setFocus();
         dialog.ExportIcs()->setText(u" /tmp/予定.ics "_qs);
-        emit dialog.ExportIcs()->editingFinished();
+        QTest::keyClick(dialog.ExportIcs(), Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
         QCOMPARE(TSettings::Shared().ExportIcs(), u"/tmp/予定.ics"_qs);
         QCOMPARE(TSettings(TSettings::DefaultPath()).ExportIcs(), u"/tmp/予定.ics"_qs);
         QVERIFY(!dialog.NotSaved()->isVisible());

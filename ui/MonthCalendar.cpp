@@ -258,6 +258,14 @@ TMonthCalendar::TMonthCalendar(QWidget *parent) : QCalendarWidget(parent)
         era_->setFont(font);
         era_->setForegroundRole(QPalette::HighlightedText);
         header->insertWidget(header->indexOf(year) + 1, era_);
+        // What room is left goes to the month and the year, keeping them apart, rather than to the stretches
+        // beside the arrows.
+        for (int k = 0; k < header->count(); ++k) {
+            const QWidget *widget = header->itemAt(k)->widget();
+            const bool button =
+                widget && (widget == year || widget->objectName() == QLatin1String("qt_calendar_monthbutton"));
+            header->setStretch(k, button ? 1 : 0);
+        }
     }
     connect(this, &QCalendarWidget::currentPageChanged, this, &TMonthCalendar::ShowPageEra);
     ShowPageEra();
@@ -293,7 +301,7 @@ void TMonthCalendar::ShowPageEra()
     // year keep their text and a little margin; the era its text whole.
     for (const char *name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"}) {
         if (auto *button = findChild<QToolButton *>(QLatin1String(name)))
-            button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 12);
+            button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 6);
     }
     era_->setMinimumWidth(era_->fontMetrics().horizontalAdvance(text));
     const QDate first(yearShown(), monthShown(), 1);
@@ -307,10 +315,24 @@ void TMonthCalendar::ShowPageEra()
 
 void TMonthCalendar::SetWeekStart(Qt::DayOfWeek day)
 {
+    weekStart_ = day;
     if (day == firstDayOfWeek())
         return;
     setFirstDayOfWeek(day);
     RefreshMarks();
+}
+
+// Qt's calendar takes the new locale's month names, and its first day of the week: the header's room is
+// shared out again for the new names, and the user's week start stays.
+bool TMonthCalendar::event(QEvent *event)
+{
+    const bool done = QCalendarWidget::event(event);
+    if (event->type() == QEvent::LocaleChange) {
+        ShowPageEra();
+        if (weekStart_)
+            SetWeekStart(*weekStart_);
+    }
+    return done;
 }
 
 void TMonthCalendar::SetPlanQuestion(std::function<bool(QDate)> hasPlan)

@@ -14,6 +14,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QTableView;
@@ -68,6 +69,7 @@ signals:
     void PageDays(QDate first, QDate last);
 
 protected:
+    bool event(QEvent *event) override;
     void paintCell(QPainter *painter, const QRect &rect, QDate date) const override;
 
 private:
@@ -76,6 +78,7 @@ private:
     QTableView *view_;
     QLabel *era_ = nullptr; // beside the year in the header
     bool eraShown_ = true;
+    std::optional<Qt::DayOfWeek> weekStart_; // the user's, once set; else the locale's
     std::function<bool(QDate)> hasPlan_;
     QDate today_;
     QDate marksFrom_;   // the page's first day when the marks were asked

@@ -27,6 +27,7 @@ TSettingsDialog::TSettingsDialog(settings::TSettings &settings, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("設定"));
     setObjectName(QStringLiteral("SettingsDialog"));
+    setMinimumWidth(440); // room for a path in the export field
 
     era_->setObjectName(QStringLiteral("SettingEra"));
     weekStart_->setObjectName(QStringLiteral("SettingWeekStart"));
@@ -51,20 +52,22 @@ TSettingsDialog::TSettingsDialog(settings::TSettings &settings, QWidget *parent)
     form->addRow(QStringLiteral("iCalendar の自動書き出し"), exportRow);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
+    // Return in the export field takes the file; it neither opens the file chooser nor closes the dialog.
+    for (QPushButton *button : {browse_, buttons->button(QDialogButtonBox::Close)})
+        button->setAutoDefault(false);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(notSaved_);
     layout->addWidget(buttons);
 
     connect(era_, &QCheckBox::toggled, this, [this](bool on) { Stored(settings_.SetEra(on)); });
-    connect(weekStart_, &QComboBox::activated, this, [this] {
-        Stored(settings_.SetWeekStart(Qt::DayOfWeek(weekStart_->currentData().toInt())));
-    });
+    connect(weekStart_, &QComboBox::activated, this,
+            [this] { Stored(settings_.SetWeekStart(Qt::DayOfWeek(weekStart_->currentData().toInt()))); });
     connect(exportIcs_, &QLineEdit::editingFinished, this,
             [this] { Stored(settings_.SetExportIcs(exportIcs_->text().trimmed())); });
     connect(browse_, &QPushButton::clicked, this, [this] {
-        const QString start = exportIcs_->text().isEmpty() ? QDir::homePath() + QStringLiteral("/予定.ics")
-                                                            : exportIcs_->text();
+        const QString start =
+            exportIcs_->text().isEmpty() ? QDir::homePath() + QStringLiteral("/予定.ics") : exportIcs_->text();
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("iCalendar の書き出し先"), start,
                                                           QStringLiteral("iCalendar (*.ics)"));
         if (path.isEmpty())
