@@ -247,14 +247,15 @@ TMonthCalendar::TMonthCalendar(QWidget *parent) : QCalendarWidget(parent)
     if (header) {
         era_ = new QLabel(year->parentWidget());
         era_->setObjectName(QStringLiteral("CalendarEra"));
-        // A little smaller than the year and not bold: the header of the form's small calendar has room for
-        // 令和88年 beside the month and the year only so.
+        // A pixel smaller than the year and not bold: the header of the form's small calendar has room for
+        // 令和81年 beside the month and the year only so, and the form's year input and strip labels are in
+        // that font already, so that the first frame loads no font for it.
         QFont font = year->font();
         font.setBold(false);
         if (font.pixelSize() > 0)
-            font.setPixelSize(std::max(9, font.pixelSize() - 3));
+            font.setPixelSize(std::max(9, font.pixelSize() - 1));
         else
-            font.setPointSizeF(std::max(7.0, font.pointSizeF() - 2.25));
+            font.setPointSizeF(std::max(7.0, font.pointSizeF() - 0.75));
         era_->setFont(font);
         era_->setForegroundRole(QPalette::HighlightedText);
         header->insertWidget(header->indexOf(year) + 1, era_);
@@ -296,14 +297,6 @@ void TMonthCalendar::ShowPageEra()
     if (!era_)
         return;
     const QString text = PageEra();
-    // The form's calendar is narrower than the month, the year and the era at the sizes Qt's buttons ask
-    // for, and a row that short shrinks everything in it alike, cutting the era's text. The month and the
-    // year keep their text and a little margin; the era its text whole.
-    for (const char *name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"}) {
-        if (auto *button = findChild<QToolButton *>(QLatin1String(name)))
-            button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 6);
-    }
-    era_->setMinimumWidth(era_->fontMetrics().horizontalAdvance(text));
     const QDate first(yearShown(), monthShown(), 1);
     const QString start = eraShown_ ? holidays::EraYearText(first) : QString();
     const QString both = start.isEmpty() || start == text ? text : start + u'/' + text;
@@ -311,6 +304,23 @@ void TMonthCalendar::ShowPageEra()
     era_->setToolTip(both);
     era_->setAccessibleName(both);
     era_->setVisible(!text.isEmpty());
+    if (isVisible())
+        FitHeader();
+}
+
+// The form's calendar is narrower than the month, the year and the era at the sizes Qt's buttons ask for,
+// and a row that short shrinks everything in it alike, cutting the era's text. The month and the year keep
+// their text and a little margin; the era its text whole. Measured once shown, in the fonts and the
+// locale's names the calendar is drawn in: the fonts are loaded for the first frame anyway.
+void TMonthCalendar::FitHeader()
+{
+    if (!era_)
+        return;
+    for (const char *name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"}) {
+        if (auto *button = findChild<QToolButton *>(QLatin1String(name)))
+            button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 2);
+    }
+    era_->setMinimumWidth(era_->isHidden() ? 0 : era_->fontMetrics().horizontalAdvance(era_->text()));
 }
 
 void TMonthCalendar::SetWeekStart(Qt::DayOfWeek day)
@@ -327,6 +337,8 @@ void TMonthCalendar::SetWeekStart(Qt::DayOfWeek day)
 bool TMonthCalendar::event(QEvent *event)
 {
     const bool done = QCalendarWidget::event(event);
+    if (event->type() == QEvent::Show)
+        FitHeader();
     if (event->type() == QEvent::LocaleChange) {
         ShowPageEra();
         if (weekStart_)

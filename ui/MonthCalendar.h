@@ -74,6 +74,7 @@ protected:
 
 private:
     void ShowPageEra();
+    void FitHeader();
 
     QTableView *view_;
     QLabel *era_ = nullptr; // beside the year in the header
