@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QMap>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,6 +51,10 @@ public:
         static QTemporaryDir config;
         static const bool set = [] {
             RequireForFixture(config.isValid(), "no scratch configuration folder");
+#ifndef Q_OS_LINUX
+            // Elsewhere the folder is not named by the environment: Qt's test folders keep the user's apart.
+            QStandardPaths::setTestModeEnabled(true);
+#endif
             return qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         }();
         Q_UNUSED(set);
@@ -65,7 +70,10 @@ public:
         form->EditDate->setText(day);
     }
 
-    void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void Click(QAbstractButton *button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
 
     // Clicks a cell of the strip's day row.
     void PickColumn(int column)

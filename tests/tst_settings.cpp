@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,8 +48,15 @@ private slots:
     // The user's own file, under the configuration folder the desktop names, whatever the current folder.
     void theUsersFileIsInTheConfigurationFolder()
     {
+#ifdef Q_OS_LINUX
         qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("xdg")).toUtf8());
-        QCOMPARE(TSettings::DefaultPath(), dir_.filePath(QStringLiteral("xdg/day-planner/day-planner.conf")));
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                 dir_.filePath(QStringLiteral("xdg")));
+#endif
+        QCOMPARE(TSettings::DefaultPath(),
+                 QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                     + QStringLiteral("/day-planner/day-planner.conf"));
+        QVERIFY(!TSettings::DefaultPath().startsWith(QDir::currentPath() + u'/'));
         QCOMPARE(TSettings::Shared().Path(), TSettings::DefaultPath());
     }
 
@@ -161,16 +169,20 @@ private slots:
                  QStringLiteral("red"));
     }
 
-    // Judged by the permission bits: the tests may run as root, which reads anything.
+    // Judged by the permission bits: the tests may run as root, which reads anything. On Windows the folder
+    // is in the user's profile, which its access list keeps to the user, and Qt's permission bits do not
+    // show access lists.
     void fileAndFolderAreTheUsersAlone()
     {
         TSettings settings(Path());
         QVERIFY(settings.SetEra(false));
+#ifdef Q_OS_UNIX
         const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
         const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
         QCOMPARE(QFile::permissions(Path()) & (owner | others), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(QFile::permissions(QFileInfo(Path()).absolutePath()) & others, QFileDevice::Permissions());
+#endif
     }
 
     // A folder where the file should be: the choice holds for the session, and the call says it was not kept.
