@@ -3,6 +3,7 @@
 #include "PlanSearch.h"
 
 #include "Cp932.h"
+#include "Era.h"
 #include "Holidays.h"
 #include "PlanFiles.h"
 #include "PlanText.h"
@@ -192,7 +193,7 @@ std::optional<QDate> PlanDate(const QString &fileName)
     return date;
 }
 
-QString DayLabel(QDate date)
+QString DayLabel(QDate date, bool era)
 {
     static const char16_t *const weekdays[] = {u"月", u"火", u"水", u"木", u"金", u"土", u"日"};
     QString label = QStringLiteral("%1/%2/%3(%4)")
@@ -200,6 +201,9 @@ QString DayLabel(QDate date)
                         .arg(date.month(), 2, 10, QLatin1Char('0'))
                         .arg(date.day(), 2, 10, QLatin1Char('0'))
                         .arg(QString::fromUtf16(weekdays[date.dayOfWeek() - 1]));
+    const QString eraYear = era ? holidays::EraYearText(date) : QString();
+    if (!eraYear.isEmpty())
+        label += u' ' + eraYear;
     const QString holiday = holidays::HolidayName(date);
     if (!holiday.isEmpty())
         label += u' ' + holiday;

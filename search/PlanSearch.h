@@ -36,8 +36,9 @@ QStringList QueryWords(const QString &query);
 // The day a file of the plans folder is the plan of, when its name is one PlanFileName gives.
 std::optional<QDate> PlanDate(const QString &fileName);
 
-// "2003/05/01(木)", followed by the holiday's name where the day is one: "2003/05/03(土) 憲法記念日".
-QString DayLabel(QDate date);
+// "2003/05/01(木)", followed by the holiday's name where the day is one: "2003/05/03(土) 憲法記念日". With
+// era, the era year comes before the holiday: "2003/05/03(土) 平成15年 憲法記念日".
+QString DayLabel(QDate date, bool era = false);
 
 // A stretch of a line, in the line's own characters.
 struct TMark {

@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QMap>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -26,6 +28,7 @@ public:
     // A window whose clock the test moves on.
     explicit TFormFixture(std::function<QDate()> clock, const TFiles &files = {})
     {
+        UseScratchConfiguration();
         // Drafts go to the user's data folder: one of the test's own, so that no test sees another's.
         RequireForFixture(dataHome.isValid(), "no data folder");
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
@@ -44,6 +47,23 @@ public:
         qunsetenv("XDG_DATA_HOME");
     }
 
+    // The user's settings are never read or written by a test: the program's configuration folder is one
+    // of its own, empty at the start, so every window starts with the defaults. Once per program, before
+    // the settings are first read; a test that changes a setting puts it back.
+    static void UseScratchConfiguration()
+    {
+        static QTemporaryDir config;
+        static const bool set = [] {
+            RequireForFixture(config.isValid(), "no scratch configuration folder");
+#ifndef Q_OS_LINUX
+            // Elsewhere the folder is not named by the environment: Qt's test folders keep the user's apart.
+            QStandardPaths::setTestModeEnabled(true);
+#endif
+            return qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        }();
+        Q_UNUSED(set);
+    }
+
     TFormFixture(const TFormFixture &) = delete;
     TFormFixture &operator=(const TFormFixture &) = delete;
 
@@ -54,7 +74,10 @@ public:
         form->EditDate->setText(day);
     }
 
-    void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void Click(QAbstractButton *button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
 
     // Clicks a cell of the strip's day row.
     void PickColumn(int column)

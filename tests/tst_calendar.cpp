@@ -272,23 +272,23 @@ private slots:
         QTest::addColumn<QDate>("day");
         QTest::addColumn<TFiles>("files");
         QTest::addColumn<QString>("spoken");
-        QTest::newRow("a plain day") << QDate(2003, 4, 15) << TFiles{} << "2003年4月15日 火曜日";
+        QTest::newRow("a plain day") << QDate(2003, 4, 15) << TFiles{} << "平成15年4月15日 火曜日";
         QTest::newRow("with a plan") << QDate(2003, 4, 15) << TFiles{{"20030415.txt", Cp932Plan}}
-                                     << "2003年4月15日 火曜日 予定あり";
+                                     << "平成15年4月15日 火曜日 予定あり";
         QTest::newRow("with a UTF-8 plan")
-            << QDate(2003, 4, 15) << TFiles{{"20030415.txt", "会議\n"}} << "2003年4月15日 火曜日 予定あり";
+            << QDate(2003, 4, 15) << TFiles{{"20030415.txt", "会議\n"}} << "平成15年4月15日 火曜日 予定あり";
         QTest::newRow("an empty file is no plan")
-            << QDate(2003, 4, 15) << TFiles{{"20030415.txt", ""}} << "2003年4月15日 火曜日";
+            << QDate(2003, 4, 15) << TFiles{{"20030415.txt", ""}} << "平成15年4月15日 火曜日";
         QTest::newRow("a line break alone is a plan")
-            << QDate(2003, 4, 15) << TFiles{{"20030415.txt", "\r\n"}} << "2003年4月15日 火曜日 予定あり";
-        QTest::newRow("a holiday") << QDate(2003, 4, 29) << TFiles{} << "2003年4月29日 火曜日 みどりの日";
+            << QDate(2003, 4, 15) << TFiles{{"20030415.txt", "\r\n"}} << "平成15年4月15日 火曜日 予定あり";
+        QTest::newRow("a holiday") << QDate(2003, 4, 29) << TFiles{} << "平成15年4月29日 火曜日 みどりの日";
         QTest::newRow("a holiday with a plan")
-            << QDate(2003, 4, 29) << TFiles{{"20030429.txt", "x"}} << "2003年4月29日 火曜日 みどりの日 予定あり";
-        QTest::newRow("a Sunday") << QDate(2003, 4, 13) << TFiles{} << "2003年4月13日 日曜日";
+            << QDate(2003, 4, 29) << TFiles{{"20030429.txt", "x"}} << "平成15年4月29日 火曜日 みどりの日 予定あり";
+        QTest::newRow("a Sunday") << QDate(2003, 4, 13) << TFiles{} << "平成15年4月13日 日曜日";
         QTest::newRow("the month before")
-            << QDate(2003, 3, 30) << TFiles{{"20030330.txt", "x"}} << "2003年3月30日 日曜日 予定あり";
+            << QDate(2003, 3, 30) << TFiles{{"20030330.txt", "x"}} << "平成15年3月30日 日曜日 予定あり";
         QTest::newRow("the month after") << QDate(2003, 5, 3) << TFiles{{"20030503.txt", "x"}}
-                                         << "2003年5月3日 土曜日 憲法記念日 予定あり";
+                                         << "平成15年5月3日 土曜日 憲法記念日 予定あり";
     }
     void spokenDays()
     {
@@ -318,7 +318,7 @@ private slots:
         const QModelIndex today = CellOf(calendar, QDate(2003, 4, 28));
         QAccessibleInterface *cell = table->child(today.row() * 7 + today.column());
         QVERIFY(cell);
-        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("2003年4月28日 月曜日 予定あり"));
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("平成15年4月28日 月曜日 予定あり"));
         QCOMPARE(table->indexOfChild(cell), today.row() * 7 + today.column());
         QCOMPARE(cell->parent(), table);
         QCOMPARE(cell->role(), QAccessible::Cell);
@@ -341,7 +341,7 @@ private slots:
         QVERIFY(!calendar->HasMark(offStrip));
         TScratchDir::Write("20030410.txt", Cp932Plan);
         QTRY_VERIFY_WITH_TIMEOUT(calendar->HasMark(offStrip), 2000);
-        QCOMPARE(SpokenDay(calendar, offStrip), QStringLiteral("2003年4月10日 木曜日 予定あり"));
+        QCOMPARE(SpokenDay(calendar, offStrip), QStringLiteral("平成15年4月10日 木曜日 予定あり"));
         QVERIFY(QFile::remove("20030410.txt"));
         QTRY_VERIFY_WITH_TIMEOUT(!calendar->HasMark(offStrip), 2000);
 
@@ -432,11 +432,11 @@ private slots:
         const QDate fifteenth(2003, 4, 15), sixteenth(2003, 4, 16);
         QTest::newRow("nothing new") << QList{fifteenth} << QList{fifteenth} << QStringList{};
         QTest::newRow("a day gains a plan")
-            << QList{fifteenth} << QList{fifteenth, sixteenth} << QStringList{u"2003年4月16日 水曜日 予定あり"_qs};
+            << QList{fifteenth} << QList{fifteenth, sixteenth} << QStringList{u"平成15年4月16日 水曜日 予定あり"_qs};
         QTest::newRow("a day loses its plan")
-            << QList{fifteenth, sixteenth} << QList{sixteenth} << QStringList{u"2003年4月15日 火曜日"_qs};
+            << QList{fifteenth, sixteenth} << QList{sixteenth} << QStringList{u"平成15年4月15日 火曜日"_qs};
         QTest::newRow("a day of the next month")
-            << QList<QDate>{} << QList{QDate(2003, 5, 2)} << QStringList{u"2003年5月2日 金曜日 予定あり"_qs};
+            << QList<QDate>{} << QList{QDate(2003, 5, 2)} << QStringList{u"平成15年5月2日 金曜日 予定あり"_qs};
     }
     void aChangedMarkIsToldForItsDayAlone()
     {
@@ -647,19 +647,19 @@ private slots:
         QTest::addColumn<TFiles>("files");
         QTest::addColumn<QString>("tip");
         const QString none = QStringLiteral("今日の予定はありません");
-        QTest::newRow("no plan") << QDate(2003, 4, 28) << TFiles{} << "カレンダー\n2003年4月28日 月曜日\n" + none;
+        QTest::newRow("no plan") << QDate(2003, 4, 28) << TFiles{} << "カレンダー\n平成15年4月28日 月曜日\n" + none;
         QTest::newRow("an empty file") << QDate(2003, 4, 28) << TFiles{{"20030428.txt", ""}}
-                                       << "カレンダー\n2003年4月28日 月曜日\n" + none;
+                                       << "カレンダー\n平成15年4月28日 月曜日\n" + none;
         QTest::newRow("blank lines only") << QDate(2003, 4, 28) << TFiles{{"20030428.txt", "\r\n  \r\n"}}
-                                          << "カレンダー\n2003年4月28日 月曜日\n" + none;
+                                          << "カレンダー\n平成15年4月28日 月曜日\n" + none;
         QTest::newRow("a holiday, CP932") << QDate(2003, 4, 29) << TFiles{{"20030429.txt", Cp932Plan + "\r\nabc\r\n"}}
-                                          << "カレンダー\n2003年4月29日 火曜日 みどりの日\n会議\nabc";
+                                          << "カレンダー\n平成15年4月29日 火曜日 みどりの日\n会議\nabc";
         QTest::newRow("UTF-8") << QDate(2003, 4, 28) << TFiles{{"20030428.txt", "朝会\n昼食\n"}}
-                               << "カレンダー\n2003年4月28日 月曜日\n朝会\n昼食";
+                               << "カレンダー\n平成15年4月28日 月曜日\n朝会\n昼食";
         QTest::newRow("more lines than fit") << QDate(2003, 4, 28) << TFiles{{"20030428.txt", "1\r\n2\r\n3\r\n4\r\n"}}
-                                             << "カレンダー\n2003年4月28日 月曜日\n1\n2\n3\n…";
+                                             << "カレンダー\n平成15年4月28日 月曜日\n1\n2\n3\n…";
         QTest::newRow("a long line") << QDate(2003, 4, 28) << TFiles{{"20030428.txt", QByteArray(60, 'a')}}
-                                     << "カレンダー\n2003年4月28日 月曜日\n" + QString(39, u'a') + u'…';
+                                     << "カレンダー\n平成15年4月28日 月曜日\n" + QString(39, u'a') + u'…';
     }
     void todayToolTip()
     {
@@ -684,9 +684,9 @@ private slots:
         today = QDate(2003, 4, 29);
         f.form->FollowTheDate();
         // Read by the folder's check, off the window's thread.
-        QTRY_COMPARE_WITH_TIMEOUT(tray->ToolTip(),
-                                  QStringLiteral("カレンダー\n2003年4月29日 火曜日 みどりの日\n今日の予定はありません"),
-                                  2000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            tray->ToolTip(), QStringLiteral("カレンダー\n平成15年4月29日 火曜日 みどりの日\n今日の予定はありません"),
+            2000);
         // A save for today from the window shows too.
         f.SetInputs("2003", 3, "29");
         f.form->RichEdit1->setPlainText(QStringLiteral("散歩"));

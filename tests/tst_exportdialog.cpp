@@ -103,8 +103,8 @@ void TestExportDialog::menusOfferTheExports()
     QVERIFY(ActionNamed(widget, u"PDF に書き出す…"_s));
     QCOMPARE(ActionNamed(widget, u"印刷…"_s) != nullptr, ui::CanPrint());
 
-    // The tray icon's menu offers the iCalendar export alone. Without a notification area (offscreen) it is made
-    // when the icon is first right-clicked.
+    // The tray icon's menu offers the iCalendar export, and 設定… after it. Without a notification area (offscreen) it
+    // is made when the icon is first right-clicked.
     QTRY_VERIFY(f.form->TrayIcon1->Visible());
     auto *icon = f.form->TrayIcon1->findChild<QSystemTrayIcon *>();
     QVERIFY(icon);
@@ -113,8 +113,9 @@ void TestExportDialog::menusOfferTheExports()
     QVERIFY(icon->contextMenu());
     QTRY_VERIFY(icon->contextMenu()->isVisible());
     const QList<QAction *> trayActions = icon->contextMenu()->actions();
-    QCOMPARE(trayActions.size(), 1);
+    QCOMPARE(trayActions.size(), 2);
     QCOMPARE(trayActions[0]->text(), u"予定を書き出す…"_s);
+    QCOMPARE(trayActions[1]->text(), u"設定…"_s);
     icon->contextMenu()->close();
 }
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -809,7 +810,8 @@ private slots:
         QVERIFY(f.form->isVisible());
     }
 
-    // Only a double click on the icon brings the window back; a right click opens its menu (予定を書き出す…).
+    // Only a double click on the icon brings the window back; a right click opens its menu (予定を書き出す…,
+    // 設定…).
     void trayIconRestoresOnDoubleClickOnly()
     {
         TFormFixture f(QDate(2003, 4, 28));
@@ -824,6 +826,12 @@ private slots:
             QTest::qWait(50);
             QVERIFY2(f.form->isMinimized(), qPrintable(QString::number(reason)));
         }
+        QVERIFY(icon->contextMenu());
+        QStringList commands;
+        for (const QAction *action : icon->contextMenu()->actions())
+            commands << action->text();
+        QVERIFY2(commands.contains(QStringLiteral("予定を書き出す…")) && commands.contains(QStringLiteral("設定…")),
+                 qPrintable(commands.join(u' ')));
         emit icon->activated(QSystemTrayIcon::DoubleClick);
         QTRY_VERIFY(!f.form->isMinimized());
         QVERIFY(f.form->isVisible());

@@ -88,7 +88,7 @@ private slots:
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         // The view is read-only, and a plan the planner could not save over says so in the tooltip.
-        QTRY_VERIFY_WITH_TIMEOUT(form->TrayIcon1->ToolTip().contains("\n2003年4月4日 金曜日\n今日の予定を"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->TrayIcon1->ToolTip().contains("\n平成15年4月4日 金曜日\n今日の予定を"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(form->Folder().Quiet(), 5000);
 
         share.Hang();
@@ -108,7 +108,7 @@ private slots:
         QVERIFY2(stall < 500, qPrintable(QString::number(stall) + " ms"));
 
         share.Hang(false);
-        const QString expected = when == "activation" ? "\n2003年4月4日 金曜日\n" : "\n2003年4月5日 土曜日\n";
+        const QString expected = when == "activation" ? "\n平成15年4月4日 金曜日\n" : "\n平成15年4月5日 土曜日\n";
         QTRY_VERIFY_WITH_TIMEOUT(form->TrayIcon1->ToolTip().contains(expected), 5000);
         form.reset();
     }

@@ -348,16 +348,23 @@ private slots:
     {
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("label");
-        QTest::newRow("weekday") << QDate(2003, 5, 1) << u"2003/05/01(木)"_qs;
-        QTest::newRow("holiday") << QDate(2003, 5, 3) << u"2003/05/03(土) 憲法記念日"_qs;
-        QTest::newRow("substitute") << QDate(2003, 11, 24) << u"2003/11/24(月) 振替休日"_qs;
-        QTest::newRow("Sunday") << QDate(2026, 12, 13) << u"2026/12/13(日)"_qs;
+        QTest::addColumn<QString>("withEra");
+        QTest::newRow("weekday") << QDate(2003, 5, 1) << u"2003/05/01(木)"_qs << u"2003/05/01(木) 平成15年"_qs;
+        QTest::newRow("holiday") << QDate(2003, 5, 3) << u"2003/05/03(土) 憲法記念日"_qs
+                                 << u"2003/05/03(土) 平成15年 憲法記念日"_qs;
+        QTest::newRow("substitute") << QDate(2003, 11, 24) << u"2003/11/24(月) 振替休日"_qs
+                                    << u"2003/11/24(月) 平成15年 振替休日"_qs;
+        QTest::newRow("Sunday") << QDate(2026, 12, 13) << u"2026/12/13(日)"_qs << u"2026/12/13(日) 令和8年"_qs;
+        QTest::newRow("an era's first day")
+            << QDate(2019, 5, 1) << u"2019/05/01(水) 天皇の即位の日"_qs << u"2019/05/01(水) 令和元年 天皇の即位の日"_qs;
+        QTest::newRow("before the era years") << QDate(1900, 1, 2) << u"1900/01/02(火)"_qs << u"1900/01/02(火)"_qs;
     }
     void dayLabel()
     {
         QFETCH(QDate, date);
         QFETCH(QString, label);
         QCOMPARE(DayLabel(date), label);
+        QTEST(DayLabel(date, true), "withEra");
     }
 
     void planDate_data()

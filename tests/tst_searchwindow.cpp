@@ -116,14 +116,17 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::newRow("a word in two encodings")
             << u"歯医者"_qs
-            << QStringList{u"2003/05/01(木)　10時 歯医者へ"_qs, u"2003/05/05(月) こどもの日　歯医者 (UTF-8)"_qs}
+            << QStringList{u"2003/05/01(木) 平成15年　10時 歯医者へ"_qs,
+                           u"2003/05/05(月) 平成15年 こどもの日　歯医者 (UTF-8)"_qs}
             << u"2日見つかりました"_qs;
-        QTest::newRow("width and case") << u"abc社"_qs << QStringList{u"2003/05/03(土) 憲法記念日　ＡＢＣ社と会議"_qs}
+        QTest::newRow("width and case") << u"abc社"_qs
+                                        << QStringList{u"2003/05/03(土) 平成15年 憲法記念日　ＡＢＣ社と会議"_qs}
                                         << u"1日見つかりました"_qs;
         QTest::newRow("two words, the line with both")
-            << u"会議　ミーティング"_qs << QStringList{u"2003/05/03(土) 憲法記念日　ＡＢＣ社と会議"_qs}
+            << u"会議　ミーティング"_qs << QStringList{u"2003/05/03(土) 平成15年 憲法記念日　ＡＢＣ社と会議"_qs}
             << u"1日見つかりました"_qs;
-        QTest::newRow("A is not in ア") << u"A"_qs << QStringList{u"2003/05/03(土) 憲法記念日　ＡＢＣ社と会議"_qs}
+        QTest::newRow("A is not in ア") << u"A"_qs
+                                        << QStringList{u"2003/05/03(土) 平成15年 憲法記念日　ＡＢＣ社と会議"_qs}
                                         << u"1日見つかりました"_qs;
         QTest::newRow("nothing found") << u"映画"_qs << QStringList{} << u"見つかりませんでした"_qs;
     }
@@ -356,9 +359,9 @@ private slots:
         TScratchDir::Write(u"20030501.txt"_qs, Cp932(u"朝会"));
         TScratchDir::Write(u"20030506.txt"_qs, Cp932(u"歯医者の予約"));
         QTest::keyClick(window.Query(), Qt::Key_Return);
-        QTRY_COMPARE(
-            RowTexts(window),
-            QStringList({u"2003/05/05(月) こどもの日　歯医者 (UTF-8)"_qs, u"2003/05/06(火)　歯医者の予約"_qs}));
+        QTRY_COMPARE(RowTexts(window),
+                     QStringList({u"2003/05/05(月) 平成15年 こどもの日　歯医者 (UTF-8)"_qs,
+                                  u"2003/05/06(火) 平成15年　歯医者の予約"_qs}));
     }
 };
 

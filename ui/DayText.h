@@ -8,7 +8,7 @@
 namespace ui {
 
 // A day written out in full, as a screen reader or a tooltip says it: "2003年4月15日 火曜日", then the
-// holiday's name when it is one.
-QString LongDayText(QDate day);
+// holiday's name when it is one. With era, the year is the era year where there is one: "平成15年4月15日".
+QString LongDayText(QDate day, bool era = false);
 
 } // namespace ui

@@ -3,16 +3,20 @@
 #include "MonthCalendar.h"
 
 #include "DayText.h"
+#include "Era.h"
 #include "Holidays.h"
 #include "Theme.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QHBoxLayout>
 #include <QHash>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QTableView>
 #include <QTextCharFormat>
+#include <QToolButton>
 
 namespace {
 
@@ -241,6 +245,111 @@ TMonthCalendar::TMonthCalendar(QWidget *parent) : QCalendarWidget(parent)
     view_ = findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
     connect(this, &QCalendarWidget::currentPageChanged, this, &TMonthCalendar::RefreshMarks);
     connect(this, &QCalendarWidget::currentPageChanged, this, &TMonthCalendar::MarkHolidays);
+    // Qt's header lays out its month and year buttons in a row of its own; the era goes right after the year,
+    // in the same look, without changing what the year button does (a click edits the year).
+    const auto *year = findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+    auto *header = year ? qobject_cast<QHBoxLayout *>(year->parentWidget()->layout()) : nullptr;
+    if (header) {
+        era_ = new QLabel(year->parentWidget());
+        era_->setObjectName(QStringLiteral("CalendarEra"));
+        // A pixel smaller than the year and not bold: the header of the form's small calendar has room for
+        // 令和81年 beside the month and the year only so, and the form's year input and strip labels are in
+        // that font already, so that the first frame loads no font for it.
+        QFont font = year->font();
+        font.setBold(false);
+        if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(9, font.pixelSize() - 1));
+        else
+            font.setPointSizeF(std::max(7.0, font.pointSizeF() - 0.75));
+        era_->setFont(font);
+        era_->setForegroundRole(QPalette::HighlightedText);
+        header->insertWidget(header->indexOf(year) + 1, era_);
+        // What room is left goes to the month and the year, keeping them apart, rather than to the stretches
+        // beside the arrows.
+        for (int k = 0; k < header->count(); ++k) {
+            const QWidget *widget = header->itemAt(k)->widget();
+            const bool button =
+                widget && (widget == year || widget->objectName() == QLatin1String("qt_calendar_monthbutton"));
+            header->setStretch(k, button ? 1 : 0);
+        }
+    }
+    connect(this, &QCalendarWidget::currentPageChanged, this, &TMonthCalendar::ShowPageEra);
+    ShowPageEra();
+}
+
+void TMonthCalendar::SetEraShown(bool shown)
+{
+    if (shown == eraShown_)
+        return;
+    eraShown_ = shown;
+    ShowPageEra();
+    // A screen reader that shows a day keeps its name until told that it changed.
+    if (view_ && QAccessible::isActive()) {
+        QAccessibleEvent event(view_, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString TMonthCalendar::PageEra() const
+{
+    if (!eraShown_)
+        return {};
+    return holidays::EraYearText(QDate(yearShown(), monthShown(), 1).addMonths(1).addDays(-1));
+}
+
+void TMonthCalendar::ShowPageEra()
+{
+    if (!era_)
+        return;
+    const QString text = PageEra();
+    const QDate first(yearShown(), monthShown(), 1);
+    const QString start = eraShown_ ? holidays::EraYearText(first) : QString();
+    const QString both = start.isEmpty() || start == text ? text : start + u'/' + text;
+    era_->setText(text);
+    era_->setToolTip(both);
+    era_->setAccessibleName(both);
+    era_->setVisible(!text.isEmpty());
+    if (isVisible())
+        FitHeader();
+}
+
+// The form's calendar is narrower than the month, the year and the era at the sizes Qt's buttons ask for,
+// and a row that short shrinks everything in it alike, cutting the era's text. The month and the year keep
+// their text and a little margin; the era its text whole. Measured once shown, in the fonts and the
+// locale's names the calendar is drawn in: the fonts are loaded for the first frame anyway.
+void TMonthCalendar::FitHeader()
+{
+    if (!era_)
+        return;
+    for (const char *name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"}) {
+        if (auto *button = findChild<QToolButton *>(QLatin1String(name)))
+            button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 2);
+    }
+    era_->setMinimumWidth(era_->isHidden() ? 0 : era_->fontMetrics().horizontalAdvance(era_->text()));
+}
+
+void TMonthCalendar::SetWeekStart(Qt::DayOfWeek day)
+{
+    weekStart_ = day;
+    if (day == firstDayOfWeek())
+        return;
+    setFirstDayOfWeek(day);
+    RefreshMarks();
+}
+
+// Qt's calendar takes the new locale's month names, and its first day of the week: the header's room is
+// shared out again for the new names, and the user's week start stays.
+bool TMonthCalendar::event(QEvent *event)
+{
+    const bool done = QCalendarWidget::event(event);
+    if (event->type() == QEvent::Show)
+        FitHeader();
+    if (event->type() == QEvent::LocaleChange) {
+        ShowPageEra();
+        if (weekStart_)
+            SetWeekStart(*weekStart_);
+    }
+    return done;
 }
 
 void TMonthCalendar::SetWeekendColours(const QColor &holiday, const QColor &saturday)
@@ -371,7 +480,7 @@ bool TMonthCalendar::HasDraftMark(QDate day) const
 
 QString TMonthCalendar::SpokenDay(QDate day) const
 {
-    QString spoken = ui::LongDayText(day);
+    QString spoken = ui::LongDayText(day, eraShown_);
     if (HasMark(day))
         spoken += QStringLiteral(" 予定あり");
     if (HasDraftMark(day))

@@ -5,7 +5,8 @@
 // The month calendar as a way into the plans: it marks the days of its page that have a plan, frames today,
 // and tells a screen reader each day in full ("2003年4月15日 火曜日 予定あり") where Qt's own calendar says
 // only "15". Return, Enter and a double click on a day are Qt's activated(date); a single click and the
-// arrow keys only move the selection.
+// arrow keys only move the selection. With the era shown, the header gives the era year beside the year
+// (2026 令和8年) and each day is said with it (令和8年12月13日).
 
 #include <QCalendarWidget>
 #include <QColor>
@@ -13,7 +14,9 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
+class QLabel;
 class QTableView;
 
 class TMonthCalendar : public QCalendarWidget {
@@ -43,6 +46,16 @@ public:
     // The day in a cell of the view's model, or an invalid date for a header cell.
     QDate DayAt(int row, int column) const;
 
+    // Era years in the header and in what a screen reader hears; shown until turned off.
+    void SetEraShown(bool shown);
+    bool EraShown() const { return eraShown_; }
+    // The era year of the page shown, as the header gives it: the one the month ends in (empty with the era
+    // off or outside its years). The one month of the years answered in which an era began on another day
+    // than the first, January 1989, has both in the label's tooltip and accessible name: 昭和64年/平成元年.
+    QString PageEra() const;
+    // The first column of the page: Sunday or Monday. The marks follow the days' new places.
+    void SetWeekStart(Qt::DayOfWeek day);
+
     // What a screen reader says of a day: its date, weekday, holiday, whether it has a plan and a draft.
     QString SpokenDay(QDate day) const;
 
@@ -64,13 +77,19 @@ signals:
     void PageDays(QDate first, QDate last);
 
 protected:
+    bool event(QEvent *event) override;
     void paintCell(QPainter *painter, const QRect &rect, QDate date) const override;
 
 private:
     void MarkHolidays();
+    void ShowPageEra();
+    void FitHeader();
 
     QTableView *view_;
     QColor holidayColour_;
+    QLabel *era_ = nullptr; // beside the year in the header
+    bool eraShown_ = true;
+    std::optional<Qt::DayOfWeek> weekStart_; // the user's, once set; else the locale's
     std::function<bool(QDate)> hasPlan_;
     std::function<bool(QDate)> hasDraft_;
     QDate today_;

@@ -96,6 +96,15 @@ public:
         endResetModel();
     }
 
+    void SetEra(bool era)
+    {
+        if (era == era_)
+            return;
+        era_ = era;
+        if (!days_.isEmpty())
+            emit dataChanged(index(0), index(int(days_.size()) - 1));
+    }
+
     int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(days_.size()); }
 
     QVariant data(const QModelIndex &index, int role) const override
@@ -106,9 +115,9 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return search::DayLabel(day.date) + Gap + day.line;
+            return search::DayLabel(day.date, era_) + Gap + day.line;
         case MarksRole: {
-            const qsizetype offset = search::DayLabel(day.date).size() + Gap.size();
+            const qsizetype offset = search::DayLabel(day.date, era_).size() + Gap.size();
             QVariantList marks;
             for (const search::TMark &mark : day.marks)
                 marks.append(QPoint(int(offset + mark.start), int(mark.length)));
@@ -123,6 +132,7 @@ public:
 
 private:
     QList<search::TFoundDay> days_;
+    bool era_ = true;
 };
 
 TSearchWindow::TSearchWindow(QWidget *parent)
@@ -200,6 +210,11 @@ void TSearchWindow::Open()
     activateWindow();
     query_->setFocus();
     query_->selectAll();
+}
+
+void TSearchWindow::SetEra(bool era)
+{
+    model_->SetEra(era);
 }
 
 void TSearchWindow::SearchNow()

@@ -32,6 +32,8 @@ public:
 
     // Shows the window, or brings it back to the front, with the field's text selected for a new query.
     void Open();
+    // Era years in the rows' dates (on until turned off); the rows shown follow at once.
+    void SetEra(bool era);
     // Searches for the field's text now. The plans folder is the current directory as it is now.
     void SearchNow();
 

@@ -141,20 +141,31 @@ void TTrayIcon::ShowToday(QDate today, const QString &glance)
 {
     if (!today.isValid())
         return;
-    todayText_ = QStringList{ui::Title(), ui::LongDayText(today), glance}.join(u'\n');
+    today_ = today;
+    glance_ = glance;
     ShowToolTip();
 }
 
 void TTrayIcon::SetTodayDraft(bool draft)
 {
     todayDraft_ = draft;
-    if (!todayText_.isEmpty())
+    if (today_.isValid())
+        ShowToolTip();
+}
+
+void TTrayIcon::SetEra(bool era)
+{
+    era_ = era;
+    if (today_.isValid())
         ShowToolTip();
 }
 
 void TTrayIcon::ShowToolTip()
 {
-    const QString text = todayDraft_ ? todayText_ + QStringLiteral("\n（保存していない下書きがあります）") : todayText_;
+    QStringList lines{ui::Title(), ui::LongDayText(today_, era_), glance_};
+    if (todayDraft_)
+        lines.append(QStringLiteral("（保存していない下書きがあります）"));
+    const QString text = lines.join(u'\n');
     // Each change goes out to the panel over D-Bus: only a real one is sent.
     if (text != Icon().toolTip())
         Icon().setToolTip(text);

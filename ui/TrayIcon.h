@@ -6,7 +6,8 @@
 // it to the icon, and a double click on the icon brings it back; its popup menu holds the actions added to it
 // (none by default). Where the
 // desktop has no notification area the form is never hidden, since nothing could bring it back.
-// Its tooltip shows today at a glance: the date, the holiday, and the first lines of today's plan.
+// Its tooltip shows today at a glance: the date (with its era year, unless turned off), the holiday, and the
+// first lines of today's plan.
 
 #include <QDate>
 #include <QObject>
@@ -45,6 +46,8 @@ public:
     void ShowToday(QDate today, const QString &glance);
     // Whether today holds text typed and not saved, which the tooltip then says.
     void SetTodayDraft(bool draft);
+    // Era years in the tooltip's date; the tooltip shown follows at once.
+    void SetEra(bool era);
     QString ToolTip() const;
 
 protected:
@@ -63,7 +66,9 @@ private:
     QList<QAction *> menuActions_;
     QMenu *menu_ = nullptr;
     bool hide_ = false;
-    QString todayText_; // the tooltip's lines of today and its plan
+    QDate today_;    // of the tooltip shown
+    QString glance_; // at today's plan
     bool todayDraft_ = false;
+    bool era_ = true;
     void ShowToolTip();
 };

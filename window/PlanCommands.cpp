@@ -119,6 +119,7 @@ void TPlanCommands::Save()
         seen_.SawContent(name, PlanLinesHash(*lines));
         drafts_.End(drafts_.Day());
         RefreshMark(name);
+        emit PlanWritten();
         ui::ShowMessage("保存できません");
         return;
     case TStoreResult::Stored:
@@ -131,6 +132,7 @@ void TPlanCommands::Save()
     Emptied(drafts_.Day());
     pending_.clear();
     RefreshMark(name);
+    emit PlanWritten();
 }
 
 void TPlanCommands::Delete()
@@ -160,6 +162,7 @@ void TPlanCommands::Delete()
     Emptied(day);
     RefreshMark(*name);
     pending_.clear();
+    emit PlanWritten();
 }
 
 void TPlanCommands::Open(QDate day)

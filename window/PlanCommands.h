@@ -40,6 +40,10 @@ public:
     // 下書きを破棄: the draft of the editor's day ends, and the editor shows the stored plan.
     void DiscardDraft();
 
+signals:
+    // A Save or a Delete changed the plans folder.
+    void PlanWritten();
+
 private:
     TLoadResult ShowPlan(const QByteArray &name, bool keepEditor = false);
     void ShowDraft(QDate day, const QString &draft);

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "Unit1.h"
 
+#include "AutoExport.h"
 #include "Controls.h"
 #include "DateInputs.h"
 #include "Dialogs.h"
@@ -12,7 +13,10 @@
 #include "PlanCommands.h"
 #include "PlanDays.h"
 #include "PlanFolder.h"
+#include "SameDayWindow.h"
 #include "SearchWindow.h"
+#include "Settings.h"
+#include "SettingsDialog.h"
 #include "Startup.h"
 #include "TrayIcon.h"
 
@@ -34,11 +38,13 @@ TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
     commands_ = new TPlanCommands(*inputs_, RichEdit1, FileName, *folder_, *drafts_, this);
     actions_ = new TFormActions(this, {SGToDo, MonthCalendar1});
     SetUpTrayIcon();
+    SetUpSettings();
     SetUpStripAndCalendar();
     FollowTheFolder();
     ConnectHandlers();
     ConnectActions();
     KeepDrafts();
+    ExportAfterChanges();
 }
 
 TForm1::TForm1(QDate today, QWidget *parent) : TForm1([today] { return today; }, parent)
@@ -52,6 +58,28 @@ void TForm1::SetUpTrayIcon()
 {
     TrayIcon1 = new TTrayIcon(this);
     TrayIcon1->SetHide(true);
+}
+
+// The user's choices are read before the first frame (one look at a small file): the calendar's first column
+// and its era are part of that frame, and set before its marks are first asked for. Every view that shows
+// them follows a change at once.
+void TForm1::SetUpSettings()
+{
+    const settings::TSettings &choices = settings::TSettings::Shared();
+    MonthCalendar1->SetWeekStart(choices.WeekStart());
+    ShowEra(choices.Era());
+    connect(&choices, &settings::TSettings::EraChanged, this, &TForm1::ShowEra);
+    connect(&choices, &settings::TSettings::WeekStartChanged, MonthCalendar1, &TMonthCalendar::SetWeekStart);
+}
+
+void TForm1::ShowEra(bool era)
+{
+    MonthCalendar1->SetEraShown(era);
+    TrayIcon1->SetEra(era);
+    if (SearchWindow1)
+        SearchWindow1->SetEra(era);
+    if (SameDayWindow1)
+        SameDayWindow1->SetEra(era);
 }
 
 // The strip and the calendar mark the days of their pages that have a plan, by the folder room's answers:
@@ -122,6 +150,12 @@ void TForm1::ConnectActions()
         this, [this] { return QDate(MonthCalendar1->yearShown(), MonthCalendar1->monthShown(), 1); });
     actions_->AddToMenus(exports->All());
     TrayIcon1->AddMenuAction(exports->Ics());
+    // Ctrl+H, as browsers open their history: the days gone by.
+    connect(actions_->AddCommand(QStringLiteral("過去の同じ日"), QKeySequence(Qt::CTRL | Qt::Key_H)),
+            &QAction::triggered, this, ui::Handler([this] { OpenSameDay(); }));
+    QAction *choices = actions_->AddCommand(QStringLiteral("設定…"), QKeySequence());
+    connect(choices, &QAction::triggered, this, ui::Handler([this] { OpenSettings(); }));
+    TrayIcon1->AddMenuAction(choices);
     discardDraft_ = actions_->AddEditorCommand(RichEdit1, QStringLiteral("下書きを破棄"));
     discardDraft_->setEnabled(false);
     connect(discardDraft_, &QAction::triggered, this, ui::Handler([this] {
@@ -138,6 +172,19 @@ void TForm1::KeepDrafts()
     connect(qApp, &QGuiApplication::commitDataRequest, drafts_, &TEditorDrafts::Keep);
     connect(drafts_, &TEditorDrafts::UnsavedChanged, this, &TForm1::ShowUnsaved);
     connect(drafts_, &TEditorDrafts::DraftsChanged, this, &TForm1::ShowDrafts);
+}
+
+// The .ics file chosen in 設定… follows every 保存 and 削除 of this window, beside it; a failure is told.
+void TForm1::ExportAfterChanges()
+{
+    autoExport_ = new planexport::TAutoExport(this);
+    connect(commands_, &TPlanCommands::PlanWritten, autoExport_,
+            [this] { autoExport_->Update(settings::TSettings::Shared().ExportIcs()); });
+    connect(autoExport_, &planexport::TAutoExport::Finished, this,
+            ui::Handler([](const QString &, const QString &failure) {
+                if (!failure.isEmpty())
+                    ui::ShowMessage(failure);
+            }));
 }
 
 bool TForm1::event(QEvent *event)
@@ -235,9 +282,27 @@ void TForm1::OpenSearch()
 {
     if (!SearchWindow1) {
         SearchWindow1 = new TSearchWindow(this);
+        SearchWindow1->SetEra(settings::TSettings::Shared().Era());
         connect(SearchWindow1, &TSearchWindow::DayChosen, this, [this](QDate date) { OpenDay(date); });
     }
     SearchWindow1->Open();
+}
+
+void TForm1::OpenSameDay()
+{
+    if (!SameDayWindow1) {
+        SameDayWindow1 = new TSameDayWindow(this);
+        SameDayWindow1->SetEra(settings::TSettings::Shared().Era());
+        connect(SameDayWindow1, &TSameDayWindow::DayChosen, this, [this](QDate date) { OpenDay(date); });
+    }
+    SameDayWindow1->Open(MonthCalendar1->selectedDate());
+}
+
+void TForm1::OpenSettings()
+{
+    if (!SettingsDialog1)
+        SettingsDialog1 = new TSettingsDialog(settings::TSettings::Shared(), this);
+    SettingsDialog1->Open();
 }
 
 void TForm1::ButtonViewClick()

@@ -12,6 +12,8 @@
 //   TFormActions (window/)       the window-wide keys and the context menus' commands
 //   TWeekStrip, TMonthCalendar (ui/)  the strip and the calendar, their days, holidays and marks
 //   TTrayIcon, TSearchWindow (ui/)    today at a glance in the notification area; 予定の検索
+//   TSameDayWindow, TSettingsDialog (ui/)  過去の同じ日; 設定…, of the user's choices (settings/)
+//   TExportActions (ui/), TAutoExport (export/)  the plans as iCalendar and PDF; an .ics kept up to date
 
 #include "ui_Unit1.h"
 
@@ -24,13 +26,18 @@
 #include <optional>
 
 class QAction;
+namespace planexport {
+class TAutoExport;
+}
 class TDateInputs;
 class TEditorDrafts;
 class TFormActions;
 class TFormLook;
 class TPlanCommands;
 class TPlanFolder;
+class TSameDayWindow;
 class TSearchWindow;
+class TSettingsDialog;
 class TTrayIcon;
 
 // The form's own names (TForm1, Unit1, the controls such as Button5, RichEdit1 and SGToDo, the handlers
@@ -50,8 +57,10 @@ public:
     TTrayIcon *TrayIcon1;
     QDate StartDate;     // the strip's first day: today, as the clock last told it
     QByteArray FileName; // the plan file a View found empty, to be written by the next Save; else empty
-    // 予定の検索, made by its first OpenSearch.
+    // 予定の検索, 過去の同じ日 and 設定…, each made when first opened.
     TSearchWindow *SearchWindow1 = nullptr;
+    TSameDayWindow *SameDayWindow1 = nullptr;
+    TSettingsDialog *SettingsDialog1 = nullptr;
 
     void ButtonViewClick();
     void OnRefreshClicked();
@@ -72,6 +81,10 @@ public:
     // Shows the search window, or brings it back to the front: Ctrl+F, and the strip's and the calendar's
     // context menus.
     void OpenSearch();
+    // 過去の同じ日 of the calendar's selected day (Ctrl+H and the context menus); 設定… (the context menus and
+    // the tray icon's menu).
+    void OpenSameDay();
+    void OpenSettings();
 
     // The strip column (1 to 7) whose day's plan is the file name, if any.
     std::optional<int> StripColumnOfFile(const QByteArray &name) const;
@@ -93,11 +106,14 @@ protected:
 
 private:
     void SetUpTrayIcon();
+    void SetUpSettings();
+    void ShowEra(bool era);
     void SetUpStripAndCalendar();
     void FollowTheFolder();
     void ConnectHandlers();
     void ConnectActions();
     void KeepDrafts();
+    void ExportAfterChanges();
     // What the first frame does not need, done once right after it.
     void AfterFirstFrame();
 
@@ -117,4 +133,5 @@ private:
     TPlanCommands *commands_ = nullptr;
     TFormActions *actions_ = nullptr;
     QAction *discardDraft_ = nullptr;
+    planexport::TAutoExport *autoExport_ = nullptr;
 };

@@ -11,6 +11,7 @@ Run a test module as:  python3 test_x.py /path/to/day-planner [unittest options]
 inside an X server and a D-Bus session, e.g.  xvfb-run -a dbus-run-session -- python3 test_x.py ...
 """
 
+import datetime
 import os
 import shutil
 import subprocess
@@ -73,6 +74,16 @@ def end_process(process):
         process.wait(timeout=WAIT)
 
 
+def era_year(date):
+    """The era year of a date from 1948 on, as a Japanese form writes it: 令和8年, and 元年 for the first."""
+    for first, era in ((datetime.date(2019, 5, 1), "令和"), (datetime.date(1989, 1, 8), "平成"),
+                       (datetime.date(1926, 12, 25), "昭和")):
+        if date >= first:
+            year = date.year - first.year + 1
+            return f"{era}{'元' if year == 1 else year}年"
+    raise ValueError(f"no era year for {date}")
+
+
 def plan_name(date):
     return f"{date.year}{date.month:02d}{date.day:02d}.txt"
 
@@ -120,8 +131,9 @@ def click_control(window, control):
 class Planner:
     """The planner running in a scratch directory. Use as a context manager."""
 
-    def __init__(self, plans=None, folder=None, args=(), data=None):
+    def __init__(self, plans=None, folder=None, args=(), settings=None, data=None):
         self.plans = plans or {}  # file name -> bytes, written before the program starts
+        self.settings = settings  # the settings file's text, written before the program starts; None: none
         self.folder = folder  # the plans folder to run in; None: a new one in the scratch directory
         # The user's data folder (XDG_DATA_HOME), where drafts are kept; None: a new one in the scratch directory.
         self.data = data
@@ -142,11 +154,17 @@ class Planner:
         os.mkdir(runtime, 0o700)
         for name, content in self.plans.items():
             self.write(name, content)
+        # A configuration folder of the session's own: the user's settings never change what a test sees.
+        self.config = os.path.join(self.scratch, "config")
+        if self.settings is not None:
+            os.makedirs(os.path.join(self.config, "day-planner"))
+            with open(self.settings_path(), "w", encoding="utf-8") as f:
+                f.write(self.settings)
         env = dict(os.environ)
         data = self.data or os.path.join(self.scratch, "data")
         os.makedirs(data, exist_ok=True)
         env.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=runtime,
-                   XDG_DATA_HOME=data)
+                   XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=data)
         try:
             self.log = open(os.path.join(self.scratch, "planner.log"), "w+b")
             self.process = subprocess.Popen([PLANNER, *self.args], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
@@ -211,6 +229,9 @@ class Planner:
 
     def files(self):
         return sorted(os.listdir(self.dir))
+
+    def settings_path(self):
+        return os.path.join(self.config, "day-planner", "day-planner.conf")
 
     # --- accessibility ---------------------------------------------------------------------------------------
 

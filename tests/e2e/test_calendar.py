@@ -16,14 +16,15 @@ import unittest
 
 import planner
 import x11
-from planner import Planner, cp932_lines, plan_name, wait_until
+from planner import Planner, cp932_lines, era_year, plan_name, wait_until
 
 WEEKDAYS = ["月曜日", "火曜日", "水曜日", "木曜日", "金曜日", "土曜日", "日曜日"]  # Python counts Monday 0
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def long_day(date):
-    return f"{date.year}年{date.month}月{date.day}日 {WEEKDAYS[date.weekday()]}"
+    """As a screen reader hears it, with the era year (on by default)."""
+    return f"{era_year(date)}{date.month}月{date.day}日 {WEEKDAYS[date.weekday()]}"
 
 
 def spoken_pattern(date, planned):
@@ -62,9 +63,9 @@ class CalendarDays(unittest.TestCase):
             x11.focus(p.window)
             x11.key("ctrl+Next")
             p.wait_editor("初詣")
-            wait_until(lambda: "2030年1月1日 火曜日 元日 予定あり" in calendar_days(p), "New Year's Day said in full",
+            wait_until(lambda: "令和12年1月1日 火曜日 元日 予定あり" in calendar_days(p), "New Year's Day said in full",
                        detail=lambda: repr(calendar_days(p)))
-            self.assertIn("2030年1月2日 水曜日", calendar_days(p), "an empty file is no plan")
+            self.assertIn("令和12年1月2日 水曜日", calendar_days(p), "an empty file is no plan")
             p.expect_no_dialog()
 
 

@@ -65,18 +65,20 @@ class SearchWindow(unittest.TestCase):
             self.assertGreaterEqual(search.x, form.x + form.width)
 
             x11.type_text("歯医者")
-            self.wait_rows(top, ["2003/05/01(木)\u300010時 歯医者へ", "2003/05/05(月) こどもの日\u3000歯医者 (UTF-8)"])
+            self.wait_rows(top, ["2003/05/01(木) 平成15年\u300010時 歯医者へ",
+                                 "2003/05/05(月) 平成15年 こどもの日\u3000歯医者 (UTF-8)"])
             self.assertEqual(self.count(top), "2日見つかりました")
 
             # Width and case fold; "A" is not the second byte of ア.
             x11.key("ctrl+a")
             x11.type_text("a")
-            self.wait_rows(top, ["2003/05/03(土) 憲法記念日\u3000ＡＢＣ社と会議"])
+            self.wait_rows(top, ["2003/05/03(土) 平成15年 憲法記念日\u3000ＡＢＣ社と会議"])
 
             # Down to the days found, Return on one: the main window shows it, and nothing is written.
             x11.key("ctrl+a")
             x11.type_text("歯医者")
-            self.wait_rows(top, ["2003/05/01(木)\u300010時 歯医者へ", "2003/05/05(月) こどもの日\u3000歯医者 (UTF-8)"])
+            self.wait_rows(top, ["2003/05/01(木) 平成15年\u300010時 歯医者へ",
+                                 "2003/05/05(月) 平成15年 こどもの日\u3000歯医者 (UTF-8)"])
             x11.key("Down", "Down", "Return")
             p.wait_editor("歯医者 (UTF-8)")
             self.assertEqual((p.text_of("EditYear"), p.month_text(), p.text_of("EditDate")), ("2003", "05", "05"))
@@ -88,14 +90,15 @@ class SearchWindow(unittest.TestCase):
         with Planner(PLANS) as p:
             wid, top = self.open_search(p)
             x11.type_text("会議")
-            self.wait_rows(top, ["2003/05/03(土) 憲法記念日\u3000ＡＢＣ社と会議"])
+            self.wait_rows(top, ["2003/05/03(土) 平成15年 憲法記念日\u3000ＡＢＣ社と会議"])
             x11.request_close(wid)
             wait_until(lambda: not x11.search(f"^{SEARCH_TITLE}$", pid=p.process.pid), "the search window to close")
 
             p.write(plan_name(datetime.date(2003, 5, 6)), cp932_lines("会議室の予約"))
             wid, top = self.open_search(p)
             x11.key("Return")
-            self.wait_rows(top, ["2003/05/03(土) 憲法記念日\u3000ＡＢＣ社と会議", "2003/05/06(火)\u3000会議室の予約"])
+            self.wait_rows(top, ["2003/05/03(土) 平成15年 憲法記念日\u3000ＡＢＣ社と会議",
+                                 "2003/05/06(火) 平成15年\u3000会議室の予約"])
 
             # A double click on a day opens it too.
             row = wait_until(lambda: [n for n, label in self.labelled_rows(top) or [] if "05/06" in label],

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
+#include "Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace settings {
+
+namespace {
+
+const QString EraKey = QStringLiteral("era");
+const QString WeekStartKey = QStringLiteral("weekStart");
+const QString ExportIcsKey = QStringLiteral("exportIcs");
+
+QString BoolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString WeekStartText(Qt::DayOfWeek day)
+{
+    return day == Qt::Monday ? QStringLiteral("monday") : QStringLiteral("sunday");
+}
+
+} // namespace
+
+TSettings::TSettings(QString path, QObject *parent) : QObject(parent), path_(std::move(path))
+{
+    Read();
+}
+
+QString TSettings::DefaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/day-planner/day-planner.conf");
+}
+
+TSettings &TSettings::Shared()
+{
+    static TSettings shared;
+    return shared;
+}
+
+// Only the values written here count; anything else in the file (a typo, another version's key, a line
+// that is no INI) leaves the default.
+void TSettings::Read()
+{
+    // A missing file is the usual case: one look, and QSettings is never made.
+    if (!QFileInfo(path_).isFile())
+        return;
+    const QSettings file(path_, QSettings::IniFormat);
+    const QString era = file.value(EraKey).toString().trimmed().toLower();
+    if (era == BoolText(false))
+        era_ = false;
+    const QString weekStart = file.value(WeekStartKey).toString().trimmed().toLower();
+    if (weekStart == WeekStartText(Qt::Monday))
+        weekStart_ = Qt::Monday;
+    exportIcs_ = file.value(ExportIcsKey).toString();
+}
+
+bool TSettings::SetEra(bool era)
+{
+    if (era == era_)
+        return true;
+    era_ = era;
+    emit EraChanged(era_);
+    return Write(EraKey, BoolText(era_));
+}
+
+bool TSettings::SetWeekStart(Qt::DayOfWeek day)
+{
+    day = day == Qt::Monday ? Qt::Monday : Qt::Sunday;
+    if (day == weekStart_)
+        return true;
+    weekStart_ = day;
+    emit WeekStartChanged(weekStart_);
+    return Write(WeekStartKey, WeekStartText(weekStart_));
+}
+
+bool TSettings::SetExportIcs(const QString &path)
+{
+    if (path == exportIcs_)
+        return true;
+    exportIcs_ = path;
+    emit ExportIcsChanged(exportIcs_);
+    return Write(ExportIcsKey, exportIcs_);
+}
+
+bool TSettings::Write(const QString &key, const QString &value)
+{
+    // The folder is made ours alone before the file is written into it: QSettings writes through a
+    // temporary file renamed into place, whose permissions are the umask's until set below.
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QSettings file(path_, QSettings::IniFormat);
+    file.setValue(key, value);
+    file.sync();
+    QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file.status() == QSettings::NoError;
+}
+
+} // namespace settings

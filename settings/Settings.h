@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
+#pragma once
+
+// The user's choices, kept as an INI file in the user's configuration folder
+// ($XDG_CONFIG_HOME/day-planner/day-planner.conf on Linux), never in the plans folder, which holds plans
+// alone. The file is read once, when the object is made, and written at each change; whoever shows a choice
+// follows the change signals, so nothing waits for a restart.
+//
+// A missing, empty or unreadable file, and a key whose value is none of those written here, give the
+// default without a word: the planner must start whatever is left in the file. The file and its folder are
+// readable by the user alone.
+
+#include <QObject>
+#include <QString>
+
+namespace settings {
+
+class TSettings : public QObject {
+    Q_OBJECT
+
+public:
+    // The settings of the file at path; the user's own file by default.
+    explicit TSettings(QString path = DefaultPath(), QObject *parent = nullptr);
+
+    // QStandardPaths' configuration folder, then day-planner/day-planner.conf.
+    static QString DefaultPath();
+    // The settings the planner's windows share: made at the first call, at the user's own file.
+    static TSettings &Shared();
+
+    QString Path() const { return path_; }
+
+    // Era years (和暦) beside the western ones: key era, true or false; on by default.
+    bool Era() const { return era_; }
+    // The month calendar's first column: key weekStart, sunday (the default, as Japanese calendars print
+    // it) or monday.
+    Qt::DayOfWeek WeekStart() const { return weekStart_; }
+    // The file the plans are exported to as iCalendar after each change: key exportIcs; empty (the default)
+    // for no export. Kept here only; the export itself reads it.
+    QString ExportIcs() const { return exportIcs_; }
+
+    // Each stores the choice at once and tells of a real change. A week start other than Sunday or Monday
+    // is taken as Sunday. False when the file could not be written (the choice still holds until the
+    // planner quits).
+    bool SetEra(bool era);
+    bool SetWeekStart(Qt::DayOfWeek day);
+    bool SetExportIcs(const QString &path);
+
+signals:
+    void EraChanged(bool era);
+    void WeekStartChanged(Qt::DayOfWeek day);
+    void ExportIcsChanged(const QString &path);
+
+private:
+    void Read();
+    bool Write(const QString &key, const QString &value);
+
+    QString path_;
+    bool era_ = true;
+    Qt::DayOfWeek weekStart_ = Qt::Sunday;
+    QString exportIcs_;
+};
+
+} // namespace settings

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
+#include "SettingsDialog.h"
+
+#include "Settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TSettingsDialog::TSettingsDialog(settings::TSettings &settings, QWidget *parent)
+    : QDialog(parent),
+      settings_(settings),
+      era_(new QCheckBox(QStringLiteral("和暦を表示する（令和8年）"), this)),
+      weekStart_(new QComboBox(this)),
+      exportIcs_(new QLineEdit(this)),
+      browse_(new QPushButton(QStringLiteral("参照…"), this)),
+      notSaved_(new QLabel(QStringLiteral("設定を保存できませんでした。この設定は終了するまで有効です。"), this))
+{
+    setWindowTitle(QStringLiteral("設定"));
+    setObjectName(QStringLiteral("SettingsDialog"));
+    setMinimumWidth(440); // room for a path in the export field
+
+    era_->setObjectName(QStringLiteral("SettingEra"));
+    weekStart_->setObjectName(QStringLiteral("SettingWeekStart"));
+    weekStart_->setAccessibleName(QStringLiteral("週の始まり"));
+    weekStart_->addItem(QStringLiteral("日曜日"), int(Qt::Sunday));
+    weekStart_->addItem(QStringLiteral("月曜日"), int(Qt::Monday));
+    exportIcs_->setObjectName(QStringLiteral("SettingExportIcs"));
+    exportIcs_->setAccessibleName(QStringLiteral("iCalendar の書き出し先"));
+    exportIcs_->setPlaceholderText(QStringLiteral("書き出さない"));
+    exportIcs_->setClearButtonEnabled(true);
+    browse_->setAccessibleName(QStringLiteral("書き出し先を選ぶ"));
+    notSaved_->setObjectName(QStringLiteral("SettingsNotSaved"));
+    notSaved_->setWordWrap(true);
+    notSaved_->hide();
+
+    auto *exportRow = new QHBoxLayout;
+    exportRow->addWidget(exportIcs_, 1);
+    exportRow->addWidget(browse_);
+    auto *form = new QFormLayout;
+    form->addRow(era_);
+    form->addRow(QStringLiteral("週の始まり"), weekStart_);
+    form->addRow(QStringLiteral("iCalendar の自動書き出し"), exportRow);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
+    // Return in the export field takes the file; it neither opens the file chooser nor closes the dialog.
+    for (QPushButton *button : {browse_, buttons->button(QDialogButtonBox::Close)})
+        button->setAutoDefault(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(notSaved_);
+    layout->addWidget(buttons);
+
+    connect(era_, &QCheckBox::toggled, this, [this](bool on) { Stored(settings_.SetEra(on)); });
+    connect(weekStart_, &QComboBox::activated, this,
+            [this] { Stored(settings_.SetWeekStart(Qt::DayOfWeek(weekStart_->currentData().toInt()))); });
+    connect(exportIcs_, &QLineEdit::editingFinished, this,
+            [this] { Stored(settings_.SetExportIcs(exportIcs_->text().trimmed())); });
+    connect(browse_, &QPushButton::clicked, this, [this] {
+        const QString start =
+            exportIcs_->text().isEmpty() ? QDir::homePath() + QStringLiteral("/予定.ics") : exportIcs_->text();
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("iCalendar の書き出し先"), start,
+                                                          QStringLiteral("iCalendar (*.ics)"));
+        if (path.isEmpty())
+            return;
+        exportIcs_->setText(QDir::toNativeSeparators(path));
+        Stored(settings_.SetExportIcs(exportIcs_->text()));
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+}
+
+void TSettingsDialog::Open()
+{
+    ShowSettings();
+    show();
+    raise();
+    activateWindow();
+}
+
+// From the settings, without storing anything back: the controls' change signals that store are the
+// user's (toggled fires for a programmatic change too, so it is blocked here).
+void TSettingsDialog::ShowSettings()
+{
+    const QSignalBlocker blockEra(era_);
+    era_->setChecked(settings_.Era());
+    weekStart_->setCurrentIndex(weekStart_->findData(int(settings_.WeekStart())));
+    exportIcs_->setText(settings_.ExportIcs());
+}
+
+void TSettingsDialog::Stored(bool ok)
+{
+    if (!ok)
+        notSaved_->show();
+}
