@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "ExportDialog.h"
 
+#include "AutoExport.h"
 #include "Dialogs.h"
 #include "MonthPage.h"
 
@@ -264,6 +265,21 @@ QList<QAction *> TExportActions::All() const
     if (print_)
         actions.append(print_);
     return actions;
+}
+
+void TExportActions::PlansChanged(const QString &icsPath)
+{
+    if (icsPath.isEmpty())
+        return;
+    if (!autoExport_) {
+        autoExport_ = new planexport::TAutoExport(this);
+        connect(autoExport_, &planexport::TAutoExport::Finished, this,
+                Handler([](const QString &, const QString &failure) {
+                    if (!failure.isEmpty())
+                        ShowMessage(failure);
+                }));
+    }
+    autoExport_->Update(icsPath);
 }
 
 } // namespace ui

@@ -15,6 +15,9 @@
 
 #include <functional>
 
+namespace planexport {
+class TAutoExport;
+}
 class QDateEdit;
 class QLineEdit;
 class QRadioButton;
@@ -72,12 +75,17 @@ public:
     // 予定を書き出す…, PDF に書き出す…, and 印刷… where the build can print.
     QList<QAction *> All() const;
 
+    // The plans changed (a 保存 or a 削除): the .ics file the user chose to keep up to date is exported again,
+    // beside the window; nothing when icsPath is empty. A failure is told in a message.
+    void PlansChanged(const QString &icsPath);
+
 private:
     QWidget *window_;
     std::function<QDate()> shownMonth_;
     QAction *ics_;
     QAction *pdf_;
     QAction *print_ = nullptr;
+    planexport::TAutoExport *autoExport_ = nullptr;
 };
 
 } // namespace ui

@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "Unit1.h"
 
-#include "AutoExport.h"
 #include "Controls.h"
 #include "DateInputs.h"
 #include "Dialogs.h"
@@ -13,10 +12,8 @@
 #include "PlanCommands.h"
 #include "PlanDays.h"
 #include "PlanFolder.h"
-#include "SameDayWindow.h"
-#include "SearchWindow.h"
 #include "Settings.h"
-#include "SettingsDialog.h"
+#include "SideWindows.h"
 #include "Startup.h"
 #include "TrayIcon.h"
 
@@ -44,7 +41,6 @@ TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
     ConnectHandlers();
     ConnectActions();
     KeepDrafts();
-    ExportAfterChanges();
 }
 
 TForm1::TForm1(QDate today, QWidget *parent) : TForm1([today] { return today; }, parent)
@@ -65,21 +61,15 @@ void TForm1::SetUpTrayIcon()
 // them follows a change at once.
 void TForm1::SetUpSettings()
 {
-    const settings::TSettings &choices = settings::TSettings::Shared();
+    settings::TSettings &choices = settings::TSettings::Shared();
     MonthCalendar1->SetWeekStart(choices.WeekStart());
-    ShowEra(choices.Era());
-    connect(&choices, &settings::TSettings::EraChanged, this, &TForm1::ShowEra);
+    MonthCalendar1->SetEraShown(choices.Era());
+    TrayIcon1->SetEra(choices.Era());
+    connect(&choices, &settings::TSettings::EraChanged, MonthCalendar1, &TMonthCalendar::SetEraShown);
+    connect(&choices, &settings::TSettings::EraChanged, TrayIcon1, &TTrayIcon::SetEra);
     connect(&choices, &settings::TSettings::WeekStartChanged, MonthCalendar1, &TMonthCalendar::SetWeekStart);
-}
-
-void TForm1::ShowEra(bool era)
-{
-    MonthCalendar1->SetEraShown(era);
-    TrayIcon1->SetEra(era);
-    if (SearchWindow1)
-        SearchWindow1->SetEra(era);
-    if (SameDayWindow1)
-        SameDayWindow1->SetEra(era);
+    sides_ = new TSideWindows(this, choices, SearchWindow1, SameDayWindow1, SettingsDialog1);
+    connect(sides_, &TSideWindows::DayChosen, this, [this](QDate day) { OpenDay(day); });
 }
 
 // The strip and the calendar mark the days of their pages that have a plan, by the folder room's answers:
@@ -116,23 +106,24 @@ void TForm1::FollowTheFolder()
     connect(folder_, &TPlanFolder::TodayTextChanged, TrayIcon1, &TTrayIcon::ShowToday);
 }
 
+// A command on the plans folder: a folder removed and made again is entered first; while it is gone, the
+// command is refused with the message, before anything is read or written.
+std::function<void()> TForm1::FolderCommand(const char *refusal, void (TForm1::*command)())
+{
+    return ui::Handler([this, refusal, command] {
+        if (commands_->ReachesFolder(refusal))
+            (this->*command)();
+    });
+}
+
 void TForm1::ConnectHandlers()
 {
-    connect(ButtonView, &QPushButton::clicked, this, ui::Handler([this] {
-                if (commands_->ReachesFolder("開けません"))
-                    ButtonViewClick();
-            }));
+    connect(ButtonView, &QPushButton::clicked, this, FolderCommand("開けません", &TForm1::ButtonViewClick));
     connect(ButtonView, &QPushButton::clicked, this, ui::Handler([this] { ShowViewedDay(); }));
     // Return, Enter or a double click on a day; a single click and the arrow keys only move the selection.
     connect(MonthCalendar1, &QCalendarWidget::activated, this, ui::Handler([this](QDate day) { OpenDay(day); }));
-    connect(ButtonRefresh, &QPushButton::clicked, this, ui::Handler([this] {
-                if (commands_->ReachesFolder("開けません"))
-                    OnRefreshClicked();
-            }));
-    connect(ButtonDel, &QPushButton::clicked, this, ui::Handler([this] {
-                if (commands_->ReachesFolder("削除できません"))
-                    ButtonDelClick();
-            }));
+    connect(ButtonRefresh, &QPushButton::clicked, this, FolderCommand("開けません", &TForm1::OnRefreshClicked));
+    connect(ButtonDel, &QPushButton::clicked, this, FolderCommand("削除できません", &TForm1::ButtonDelClick));
     connect(Button5, &QPushButton::clicked, this, ui::Handler([this] { OnQuitClick(); }));
     connect(SGToDo, &TStringGrid::SelectCell, this,
             ui::Handler([this](int column, int row) { SGToDoSelectCell(column, row); }));
@@ -150,6 +141,8 @@ void TForm1::ConnectActions()
         this, [this] { return QDate(MonthCalendar1->yearShown(), MonthCalendar1->monthShown(), 1); });
     actions_->AddToMenus(exports->All());
     TrayIcon1->AddMenuAction(exports->Ics());
+    connect(commands_, &TPlanCommands::PlanWritten, exports,
+            [exports] { exports->PlansChanged(settings::TSettings::Shared().ExportIcs()); });
     // Ctrl+H, as browsers open their history: the days gone by.
     connect(actions_->AddCommand(QStringLiteral("過去の同じ日"), QKeySequence(Qt::CTRL | Qt::Key_H)),
             &QAction::triggered, this, ui::Handler([this] { OpenSameDay(); }));
@@ -158,10 +151,7 @@ void TForm1::ConnectActions()
     TrayIcon1->AddMenuAction(choices);
     discardDraft_ = actions_->AddEditorCommand(RichEdit1, QStringLiteral("下書きを破棄"));
     discardDraft_->setEnabled(false);
-    connect(discardDraft_, &QAction::triggered, this, ui::Handler([this] {
-                if (commands_->ReachesFolder("開けません"))
-                    commands_->DiscardDraft();
-            }));
+    connect(discardDraft_, &QAction::triggered, this, FolderCommand("開けません", &TForm1::DiscardDraft));
 }
 
 // What the editor holds and is not saved is kept before the program ends, however it ends: 終了, the window
@@ -172,19 +162,6 @@ void TForm1::KeepDrafts()
     connect(qApp, &QGuiApplication::commitDataRequest, drafts_, &TEditorDrafts::Keep);
     connect(drafts_, &TEditorDrafts::UnsavedChanged, this, &TForm1::ShowUnsaved);
     connect(drafts_, &TEditorDrafts::DraftsChanged, this, &TForm1::ShowDrafts);
-}
-
-// The .ics file chosen in 設定… follows every 保存 and 削除 of this window, beside it; a failure is told.
-void TForm1::ExportAfterChanges()
-{
-    autoExport_ = new planexport::TAutoExport(this);
-    connect(commands_, &TPlanCommands::PlanWritten, autoExport_,
-            [this] { autoExport_->Update(settings::TSettings::Shared().ExportIcs()); });
-    connect(autoExport_, &planexport::TAutoExport::Finished, this,
-            ui::Handler([](const QString &, const QString &failure) {
-                if (!failure.isEmpty())
-                    ui::ShowMessage(failure);
-            }));
 }
 
 bool TForm1::event(QEvent *event)
@@ -220,7 +197,7 @@ void TForm1::AfterFirstFrame()
     SGToDo->SetDraftQuestion(hasDraft);
     MonthCalendar1->SetDraftQuestion(hasDraft);
     // The tooltip's text comes with the folder's first check: nobody can point at the icon before it is shown.
-    TrayIcon1->SetTodayDraft(drafts_->HasDraft(StartDate));
+    ShowTodayDraft();
     TrayIcon1->SetVisible(true);
     // The first frame's marks were probed when the strip and the calendar asked; the watches and timers
     // that keep them true can wait for it.
@@ -237,7 +214,7 @@ void TForm1::MoveStrip(QDate today)
     MonthCalendar1->SetToday(StartDate);
     MonthCalendar1->RefreshMarks();
     if (firstPainted_)
-        TrayIcon1->SetTodayDraft(drafts_->HasDraft(StartDate));
+        ShowTodayDraft();
 }
 
 void TForm1::ShowMarks()
@@ -248,10 +225,14 @@ void TForm1::ShowMarks()
 
 void TForm1::ShowDrafts(QDate day)
 {
-    SGToDo->RefreshMarks();
-    MonthCalendar1->RefreshMarks();
+    ShowMarks();
     if (day == StartDate)
-        TrayIcon1->SetTodayDraft(drafts_->HasDraft(StartDate));
+        ShowTodayDraft();
+}
+
+void TForm1::ShowTodayDraft()
+{
+    TrayIcon1->SetTodayDraft(drafts_->HasDraft(StartDate));
 }
 
 void TForm1::ShowUnsaved(bool unsaved)
@@ -277,32 +258,19 @@ std::optional<int> TForm1::StripColumnOfFile(const QByteArray &name) const
     return day.isValid() ? SGToDo->ColumnOf(day) : std::nullopt;
 }
 
-// The window is made when first asked for: most sessions never search, and the start-up stays as it was.
 void TForm1::OpenSearch()
 {
-    if (!SearchWindow1) {
-        SearchWindow1 = new TSearchWindow(this);
-        SearchWindow1->SetEra(settings::TSettings::Shared().Era());
-        connect(SearchWindow1, &TSearchWindow::DayChosen, this, [this](QDate date) { OpenDay(date); });
-    }
-    SearchWindow1->Open();
+    sides_->OpenSearch();
 }
 
 void TForm1::OpenSameDay()
 {
-    if (!SameDayWindow1) {
-        SameDayWindow1 = new TSameDayWindow(this);
-        SameDayWindow1->SetEra(settings::TSettings::Shared().Era());
-        connect(SameDayWindow1, &TSameDayWindow::DayChosen, this, [this](QDate date) { OpenDay(date); });
-    }
-    SameDayWindow1->Open(MonthCalendar1->selectedDate());
+    sides_->OpenSameDay(MonthCalendar1->selectedDate());
 }
 
 void TForm1::OpenSettings()
 {
-    if (!SettingsDialog1)
-        SettingsDialog1 = new TSettingsDialog(settings::TSettings::Shared(), this);
-    SettingsDialog1->Open();
+    sides_->OpenSettings();
 }
 
 void TForm1::ButtonViewClick()
@@ -335,8 +303,7 @@ void TForm1::OpenDay(QDate date)
     if (!commands_->ReachesFolder("開けません"))
         return;
     inputs_->Fill(date);
-    MonthCalendar1->setSelectedDate(date);
-    SGToDo->SelectDay(date);
+    ShowSelected(date);
     commands_->Open(date);
 }
 
@@ -360,10 +327,20 @@ void TForm1::OpenToday()
 // View opens the day its inputs name: the calendar and the strip show it, as after every other way into a day.
 void TForm1::ShowViewedDay()
 {
-    if (const QDate day = inputs_->Day(); day.isValid()) {
-        MonthCalendar1->setSelectedDate(day);
-        SGToDo->SelectDay(day);
-    }
+    if (const QDate day = inputs_->Day(); day.isValid())
+        ShowSelected(day);
+}
+
+// The calendar's and the strip's selections show the day the editor belongs to.
+void TForm1::ShowSelected(QDate day)
+{
+    MonthCalendar1->setSelectedDate(day);
+    SGToDo->SelectDay(day);
+}
+
+void TForm1::DiscardDraft()
+{
+    commands_->DiscardDraft();
 }
 
 void TForm1::OnQuitClick()

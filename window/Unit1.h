@@ -11,9 +11,9 @@
 //   TFormLook (window/)          the controls' fonts and sizes, the colours from the desktop's theme
 //   TFormActions (window/)       the window-wide keys and the context menus' commands
 //   TWeekStrip, TMonthCalendar (ui/)  the strip and the calendar, their days, holidays and marks
-//   TTrayIcon, TSearchWindow (ui/)    today at a glance in the notification area; 予定の検索
-//   TSameDayWindow, TSettingsDialog (ui/)  過去の同じ日; 設定…, of the user's choices (settings/)
-//   TExportActions (ui/), TAutoExport (export/)  the plans as iCalendar and PDF; an .ics kept up to date
+//   TTrayIcon (ui/)              today at a glance in the notification area
+//   TSideWindows (window/)       予定の検索, 過去の同じ日 and 設定… (the user's choices, settings/)
+//   TExportActions (ui/)         the plans as iCalendar and PDF, and an .ics kept up to date
 
 #include "ui_Unit1.h"
 
@@ -26,9 +26,6 @@
 #include <optional>
 
 class QAction;
-namespace planexport {
-class TAutoExport;
-}
 class TDateInputs;
 class TEditorDrafts;
 class TFormActions;
@@ -38,6 +35,7 @@ class TPlanFolder;
 class TSameDayWindow;
 class TSearchWindow;
 class TSettingsDialog;
+class TSideWindows;
 class TTrayIcon;
 
 // The form's own names (TForm1, Unit1, the controls such as Button5, RichEdit1 and SGToDo, the handlers
@@ -107,19 +105,21 @@ protected:
 private:
     void SetUpTrayIcon();
     void SetUpSettings();
-    void ShowEra(bool era);
     void SetUpStripAndCalendar();
     void FollowTheFolder();
     void ConnectHandlers();
     void ConnectActions();
     void KeepDrafts();
-    void ExportAfterChanges();
     // What the first frame does not need, done once right after it.
     void AfterFirstFrame();
 
     void MoveStrip(QDate today);
     void ShowMarks();
     void ShowViewedDay();
+    void ShowSelected(QDate day);
+    void ShowTodayDraft();
+    void DiscardDraft();
+    std::function<void()> FolderCommand(const char *refusal, void (TForm1::*command)());
     void ShowDrafts(QDate day);
     void ShowUnsaved(bool unsaved);
 
@@ -133,5 +133,5 @@ private:
     TPlanCommands *commands_ = nullptr;
     TFormActions *actions_ = nullptr;
     QAction *discardDraft_ = nullptr;
-    planexport::TAutoExport *autoExport_ = nullptr;
+    TSideWindows *sides_ = nullptr;
 };
