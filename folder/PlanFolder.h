@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QDateTime;
 class QFileSystemWatcher;
@@ -91,6 +92,8 @@ public:
     // share hangs. TodayTextChanged tells what it gave when that changed; the first check after this call
     // tells in any case.
     using TTodayReader = std::function<QString(QDate today)>;
+    // A folder as the system knows it (its device and number), whatever its name.
+    using TFolderId = std::pair<quint64, quint64>;
     void ReadToday(TTodayReader reader);
 
     // Whether no check is waiting, running or about to be applied: the answers are as the folder was when the
@@ -128,8 +131,9 @@ private:
 
     TClock clock_;
     TProbe probe_;
-    QString path_;   // absolute
-    QString parent_; // the folder that holds it
+    QString path_;      // absolute
+    QString parent_;    // the folder that holds it
+    TFolderId entered_; // the folder the process entered last (at construction, or when it was made again)
     QDate today_;
     QHash<const QObject *, std::pair<QDate, QDate>> ranges_;
     QHash<QDate, bool> known_; // every watched day, and whether it has a plan
