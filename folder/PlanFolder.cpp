@@ -32,29 +32,44 @@ constexpr int StopMs = 200;
 // Past midnight by this much, so that a clock read a moment early still gives the new day.
 constexpr int AfterMidnightMs = 200;
 
-// Where the process stands against the folder's path. The process's working directory is the folder it was
-// started in, whatever that folder's name becomes: a desktop removes a folder by moving it to the trash, and a
+// Where the process stands against the folder's path. The process's working directory is the folder it
+// entered, whatever that folder's name becomes: a desktop removes a folder by moving it to the trash, and a
 // restore renames the old one away first. The planner works at the path it was started in, so a folder that
-// stands at that path now and is not the one the process is in has to be entered. Windows neither removes
-// nor renames a folder a process is in, so the question arises only where the system allows it.
+// stands at that path now, while the process is still in the one it entered, has to be entered. Windows
+// neither removes nor renames a folder a process is in, so the question arises only where the system
+// allows it.
 enum class TPlace {
     InFolder,  // in the folder at the path; or in the one moved away from it, while nothing stands there
     Elsewhere, // another folder stands at the path: the one the process is in was removed or moved away
     Gone,      // the folder the process is in was removed, and nothing stands at the path
 };
 
-TPlace PlaceOf(const QString &path)
+TPlanFolder::TFolderId CurrentFolderId()
+{
+#ifdef Q_OS_UNIX
+    struct stat here {};
+    if (::stat(".", &here) == 0)
+        return {quint64(here.st_dev), quint64(here.st_ino)};
+#endif
+    return {};
+}
+
+// entered: the folder the process entered last. A process taken to another folder on purpose works there.
+TPlace PlaceOf(const QString &path, TPlanFolder::TFolderId entered)
 {
 #ifdef Q_OS_UNIX
     struct stat here {};
     struct stat there {};
     const bool alive = ::stat(".", &here) == 0 && here.st_nlink > 0;
+    if (alive && TPlanFolder::TFolderId{quint64(here.st_dev), quint64(here.st_ino)} != entered)
+        return TPlace::InFolder;
     if (::stat(QFile::encodeName(path).constData(), &there) == 0 && S_ISDIR(there.st_mode))
         return alive && here.st_dev == there.st_dev && here.st_ino == there.st_ino ? TPlace::InFolder
                                                                                    : TPlace::Elsewhere;
     return alive ? TPlace::InFolder : TPlace::Gone;
 #else
     Q_UNUSED(path)
+    Q_UNUSED(entered)
     return TPlace::InFolder;
 #endif
 }
@@ -93,6 +108,7 @@ bool Polls(const QFileSystemWatcher &watcher)
 struct TPlanFolder::TCheck {
     // In
     QString path;
+    TFolderId entered;
     QList<QDate> days;
     TProbe probe;
     bool listCopies = false;
@@ -118,7 +134,7 @@ struct TPlanFolder::TCheck {
 
     void Run()
     {
-        const TPlace place = PlaceOf(path);
+        const TPlace place = PlaceOf(path, entered);
         inFolder = place == TPlace::InFolder;
         reachable = place != TPlace::Gone;
         if (placeOnly)
@@ -243,6 +259,7 @@ TPlanFolder::TPlanFolder(TClock clock, TProbe probe, QObject *parent)
       probe_(std::move(probe)),
       path_(QDir::currentPath()),
       parent_(QFileInfo(path_).absolutePath()),
+      entered_(CurrentFolderId()),
       today_(clock_())
 {
     settle_ = new QTimer(this);
@@ -280,6 +297,7 @@ TPlanFolder::TPlanFolder(TClock clock, TProbe probe, QObject *parent)
     connect(place_, &QTimer::timeout, this, [this] {
         auto check = std::make_shared<TCheck>();
         check->path = path_;
+        check->entered = entered_;
         check->placeOnly = true;
         check->wasInFolder = inFolder_;
         check->wasReachable = reachable_;
@@ -357,12 +375,13 @@ bool TPlanFolder::Notified() const
 
 bool TPlanFolder::Reenter()
 {
-    switch (PlaceOf(path_)) {
+    switch (PlaceOf(path_, entered_)) {
     case TPlace::InFolder:
         return true;
     case TPlace::Elsewhere:
         if (!QDir::setCurrent(path_))
             return false;
+        entered_ = CurrentFolderId();
         // The watch under the path's name is the old folder's, wherever it went: the next check sets it anew.
         if (!watcher_->directories().isEmpty())
             watcher_->removePaths(watcher_->directories());
@@ -393,6 +412,7 @@ void TPlanFolder::Watch(const QObject *view, QDate first, QDate last)
     }
     TCheck check;
     check.path = path_;
+    check.entered = entered_;
     check.days = unknown;
     check.probe = probe_;
     check.Run();
@@ -508,6 +528,7 @@ TPlanFolder::TCheck TPlanFolder::NewCheck()
 {
     TCheck check;
     check.path = path_;
+    check.entered = entered_;
     check.days = WatchedDays();
     check.probe = probe_;
     // The listing is kept only while the folder's notifications can say when it is out of date; every

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QDateTime;
 class QFileSystemWatcher;
@@ -62,8 +63,7 @@ public:
     QString Path() const;
     // Whether the plans can be reached: the process is in the folder at the path (or in the one moved away
     // from it, while nothing stands there), or another folder stands at the path now, which the process
-    // enters. Cheap (a look-up or two), and meant to be
-    // asked before a command touches the plans.
+    // enters. Cheap (a look-up or two), and meant to be asked before a command touches the plans.
     bool Reenter();
     // Whether the folder's changes are notified; false when the system could only poll for them.
     bool Notified() const;
@@ -82,7 +82,7 @@ public:
     // thread after the settle time: for the window's activation, back from the tray or from sleep.
     void Recheck();
     // A command changed the day's plan or wrote beside it: probes it now, on the calling thread, and tells
-    // when it changed.
+    // when it changed; today's plan is read again by a check.
     void Refresh(QDate day);
 
     // What a view shows of today's plan (the tray's tooltip): reader reads it from the current directory,
@@ -92,6 +92,9 @@ public:
     // tells in any case.
     using TTodayReader = std::function<QString(QDate today)>;
     void ReadToday(TTodayReader reader);
+
+    // A folder as the system knows it (its device and number), whatever its name.
+    using TFolderId = std::pair<quint64, quint64>;
 
     // Whether no check is waiting, running or about to be applied: the answers are as the folder was when the
     // last change was told.
@@ -128,8 +131,9 @@ private:
 
     TClock clock_;
     TProbe probe_;
-    QString path_;   // absolute
-    QString parent_; // the folder that holds it
+    QString path_;      // absolute
+    QString parent_;    // the folder that holds it
+    TFolderId entered_; // the folder the process entered last (at construction, or when it was made again)
     QDate today_;
     QHash<const QObject *, std::pair<QDate, QDate>> ranges_;
     QHash<QDate, bool> known_; // every watched day, and whether it has a plan

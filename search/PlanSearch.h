@@ -63,13 +63,15 @@ struct TSearchResult {
 // The day's match, when every word (folded, as QueryWords gives them) is in the plan's text.
 std::optional<TFoundDay> MatchPlan(QDate date, const QString &text, const QStringList &words);
 
-// Searches every plan of the folder, with the help of the pool's idle threads. Stops soon after cancelled
-// becomes true, and then says so.
+// Searches every plan of the folder, with the help of the pool's idle threads. Each plan is read whole but
+// decoded, folded and searched a piece at a time, so that time and memory grow with its size alone. Stops
+// soon after cancelled becomes true, also in the middle of a plan, and then says so.
 TSearchResult SearchFolder(const QString &folder, const QString &query, const std::atomic_bool &cancelled,
                            QThreadPool *pool = QThreadPool::globalInstance());
 
 // Runs one search at a time off the calling thread. A new Start cancels the running search, whose result is
-// never delivered.
+// never delivered. Destroyed, it cancels its searches and waits for none of them: one may wait on a hung
+// share.
 class TPlanSearch : public QObject {
     Q_OBJECT
 public:
