@@ -5,6 +5,8 @@
 #include "PlanSearch.h"
 #include "SameDay.h"
 
+#include "Widgets.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -49,25 +51,7 @@ void TSameDayWindow::Open(QDate date)
     date_ = date;
     days_ = search::SameDayInOtherYears(QDir::currentPath(), date);
     ShowRows();
-    // The first time beside the main window, where it hides none of it; afterwards where the user put it.
-    if (!placed_ && parentWidget()) {
-        const QRect main = parentWidget()->frameGeometry();
-        QRect place(main.topRight() + QPoint(8, 0), size());
-        if (const QScreen *screen = parentWidget()->screen()) {
-            const QRect room = screen->availableGeometry();
-            if (place.right() > room.right())
-                place.moveRight(room.right());
-            if (place.bottom() > room.bottom())
-                place.moveBottom(room.bottom());
-        }
-        move(place.topLeft());
-        placed_ = true;
-    }
-    show();
-    if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    raise();
-    activateWindow();
+    ui::ShowBesideParent(this, placed_);
     rows_->setFocus();
     if (rows_->count() > 0)
         rows_->setCurrentRow(0);

@@ -4,6 +4,8 @@
 
 #include "PlanSearch.h"
 
+#include "Widgets.h"
+
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QDir>
@@ -189,25 +191,7 @@ TSearchWindow::~TSearchWindow() = default;
 
 void TSearchWindow::Open()
 {
-    // The first time beside the main window, where it hides none of it; afterwards where the user put it.
-    if (!placed_ && parentWidget()) {
-        const QRect main = parentWidget()->frameGeometry();
-        QRect place(main.topRight() + QPoint(8, 0), size());
-        if (const QScreen *screen = parentWidget()->screen()) {
-            const QRect room = screen->availableGeometry();
-            if (place.right() > room.right())
-                place.moveRight(room.right());
-            if (place.bottom() > room.bottom())
-                place.moveBottom(room.bottom());
-        }
-        move(place.topLeft());
-        placed_ = true;
-    }
-    show();
-    if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    raise();
-    activateWindow();
+    ui::ShowBesideParent(this, placed_);
     query_->setFocus();
     query_->selectAll();
 }

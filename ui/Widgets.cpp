@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 
 void TButton::keyPressEvent(QKeyEvent *event)
 {
@@ -128,4 +129,26 @@ void TStringGrid::keyPressEvent(QKeyEvent *event)
     const QModelIndex after = currentIndex();
     if (after.isValid() && after != before)
         emit SelectCell(after.column(), after.row() + 1);
+}
+
+void ui::ShowBesideParent(QWidget *window, bool &placed)
+{
+    QWidget *parent = window->parentWidget();
+    if (!placed && parent) {
+        QRect place(parent->frameGeometry().topRight() + QPoint(8, 0), window->size());
+        if (const QScreen *screen = parent->screen()) {
+            const QRect room = screen->availableGeometry();
+            if (place.right() > room.right())
+                place.moveRight(room.right());
+            if (place.bottom() > room.bottom())
+                place.moveBottom(room.bottom());
+        }
+        window->move(place.topLeft());
+        placed = true;
+    }
+    window->show();
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
 }

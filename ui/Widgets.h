@@ -68,3 +68,11 @@ private:
     bool pressed_ = false; // the left button went down on a cell
     QHash<QString, QString> meanings_;
 };
+
+namespace ui {
+
+// Shows a window of its own, such as the search, in front: the first time beside its parent, the main window,
+// where it hides none of it; afterwards where the user put it (placed tells which).
+void ShowBesideParent(QWidget *window, bool &placed);
+
+} // namespace ui

@@ -9,8 +9,7 @@
 
 TSideWindows::TSideWindows(QWidget *form, settings::TSettings &choices, TSearchWindow *&search,
                            TSameDayWindow *&sameDay, TSettingsDialog *&settingsDialog)
-    : QObject(form), form_(form), choices_(choices), search_(search), sameDay_(sameDay),
-      settingsDialog_(settingsDialog)
+    : QObject(form), form_(form), choices_(choices), search_(search), sameDay_(sameDay), settingsDialog_(settingsDialog)
 {
     connect(&choices_, &settings::TSettings::EraChanged, this, &TSideWindows::ShowEra);
 }
