@@ -82,7 +82,10 @@ public:
     TWriteResult Commit(QString *error)
     {
         char more = 0;
-        if (same_ && old_.read(&more, 1) == 0) {
+        const bool same = same_ && old_.read(&more, 1) == 0;
+        // Windows replaces no file that is open, as the one compared with still was.
+        old_.close();
+        if (same) {
             save_.cancelWriting();
             save_.commit();
             return TWriteResult::Unchanged;
@@ -97,6 +100,7 @@ public:
     // Nothing of what was written reaches the file.
     void Abandon()
     {
+        old_.close();
         save_.cancelWriting();
         save_.commit();
     }

@@ -17,7 +17,9 @@ namespace {
 
 QString FirstLine(const QByteArray &content)
 {
-    for (const QStringView line : QStringView(PlanText(content)).split(u'\n')) {
+    // Kept in a variable: the views split from a temporary would outlive it in the loop.
+    const QString text = PlanText(content);
+    for (const QStringView line : QStringView(text).split(u'\n')) {
         const QStringView trimmed = line.trimmed();
         if (!trimmed.isEmpty())
             return trimmed.toString();
