@@ -22,6 +22,8 @@ namespace {
 
 // The file beside the drafts that says whose they are; never taken for a day (it has no eight digits).
 const QString NameFile = QStringLiteral("plans-folder.txt");
+// A loose draft's name: loose-1765660000000.txt; never taken for a day either.
+const QString LooseIdPrefix = QStringLiteral("loose-");
 
 #ifdef Q_OS_UNIX
 constexpr QFile::Permissions OwnerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
@@ -261,6 +263,58 @@ bool TDraftStore::MakeFolder()
     if (!QFileInfo::exists(nameFile))
         WriteWhole(nameFile, (plansFolder_ + u'\n').toUtf8(), error_);
     return true;
+}
+
+QString TDraftStore::NewLooseId()
+{
+    // The clock's milliseconds name it for a person looking around; a later id is never smaller, so that the
+    // names sort by age.
+    qint64 stamp = QDateTime::currentMSecsSinceEpoch();
+    while (QFileInfo::exists(LoosePathOf(LooseIdPrefix + QString::number(stamp))))
+        ++stamp;
+    return LooseIdPrefix + QString::number(stamp);
+}
+
+bool TDraftStore::StoreLoose(const QString &id, const QString &text)
+{
+    if (!MakeFolder())
+        return false;
+    if (!WriteWhole(LoosePathOf(id), text.toUtf8(), error_))
+        return false;
+    if (!SyncFolder(folder_))
+        return Fail(QStringLiteral("the draft was written, but the folder ") + folder_
+                    + QStringLiteral(" could not be put on disk"));
+    return true;
+}
+
+bool TDraftStore::RemoveLoose(const QString &id)
+{
+    QFile file(LoosePathOf(id));
+    if (file.exists() && !file.remove())
+        return Fail(file.fileName() + QStringLiteral(": ") + file.errorString());
+    SyncFolder(folder_);
+    return true;
+}
+
+QList<TDraftStore::TLoose> TDraftStore::LooseDrafts() const
+{
+    QList<TLoose> loose;
+    QDirIterator entries(folder_, {LooseIdPrefix + QStringLiteral("*.txt")}, QDir::Files | QDir::Hidden);
+    while (entries.hasNext()) {
+        entries.next();
+        QFile file(entries.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        loose.append(
+            {entries.fileName().chopped(4), entries.fileInfo().lastModified(), QString::fromUtf8(file.readAll())});
+    }
+    std::sort(loose.begin(), loose.end(), [](const TLoose &a, const TLoose &b) { return a.id > b.id; });
+    return loose;
+}
+
+QString TDraftStore::LoosePathOf(const QString &id) const
+{
+    return folder_ + u'/' + id + QStringLiteral(".txt");
 }
 
 QString TDraftStore::PathOf(QDate day) const

@@ -16,6 +16,7 @@
 // Nothing here throws: every failure is a return value, and ErrorString() says what went wrong.
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -46,6 +47,20 @@ public:
     // nullopt when none was kept.
     std::optional<QByteArray> Base(QDate day) const;
 
+    // Text that belongs to no day yet (the date inputs named none, or a day whose draft the editor had not
+    // shown) is kept as a loose draft: one file per such text, named by its id, never counted among the days.
+    struct TLoose {
+        QString id;
+        QDateTime modified;
+        QString text;
+    };
+    // A new id, never given before in this folder.
+    QString NewLooseId();
+    bool StoreLoose(const QString &id, const QString &text);
+    bool RemoveLoose(const QString &id);
+    // Every loose draft, newest first.
+    QList<TLoose> LooseDrafts() const;
+
     // The days that have a draft, in order. The folder is listed once, at the first question; after that the
     // answers follow this store's own writes, so that asking for a month's days reads nothing. Rescan() lists
     // the folder again, for drafts removed or added by anything else.
@@ -61,6 +76,7 @@ private:
     bool MakeFolder();
     QString PathOf(QDate day) const;
     QString BasePathOf(QDate day) const;
+    QString LoosePathOf(const QString &id) const;
     void ListOnce();
     bool Fail(const QString &why);
 

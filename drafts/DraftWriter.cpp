@@ -10,7 +10,19 @@
 #include <utility>
 
 TDraftWriter::TDraftWriter(TDraftStore &store, QObject *parent)
-    : QObject(parent), store_(store), pause_(new QTimer(this))
+    : TDraftWriter(
+        [&store](QDate day, const QString &text, QString &why) {
+            // Nothing typed is nothing to keep: an emptied editor ends the day's draft instead.
+            const bool kept = text.isEmpty() ? store.Remove(day) : store.Store(day, text);
+            if (!kept)
+                why = store.ErrorString();
+            return kept;
+        },
+        parent)
+{}
+
+TDraftWriter::TDraftWriter(TWrite write, QObject *parent)
+    : QObject(parent), write_(std::move(write)), pause_(new QTimer(this))
 {
     pause_->setObjectName(QStringLiteral("draftPause"));
     pause_->setSingleShot(true);
@@ -41,12 +53,13 @@ bool TDraftWriter::Flush()
     pause_->stop();
     const QDate day = *day_;
     ++writes_;
-    // Nothing typed is nothing to keep: an emptied editor ends the day's draft instead.
-    const QString text = text_();
-    if (!(text.isEmpty() ? store_.Remove(day) : store_.Store(day, text))) {
-        // Waits the whole pace again: a disk that refuses would otherwise be asked at every key.
+    QString why;
+    if (!write_(day, text_(), why)) {
+        // Tried again after the whole pace: a disk that refuses would otherwise be asked at every key, and a
+        // disk that frees up keeps the text without another key.
         waiting_.start();
-        emit StoreFailed(day, store_.ErrorString());
+        pause_->start(longestWait_);
+        emit StoreFailed(day, why);
         return false;
     }
     day_.reset();

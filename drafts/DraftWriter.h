@@ -27,17 +27,21 @@ class TDraftWriter : public QObject {
 
 public:
     using TText = std::function<QString()>;
+    // Keeps the text as the day's draft; false with why when it could not.
+    using TWrite = std::function<bool(QDate day, const QString &text, QString &why)>;
 
-    // store must outlive the writer.
+    // Writes into the store, which must outlive the writer.
     explicit TDraftWriter(TDraftStore &store, QObject *parent = nullptr);
+    // Writes through write, for a caller that decides where the text goes only when it is written.
+    explicit TDraftWriter(TWrite write, QObject *parent = nullptr);
 
     // The day's text changed; text gives it when it is stored, and must stay callable until then (or until
     // Flush or Forget). A change for another day than the one pending stores that one's text at once.
     void Changed(QDate day, TText text);
     void Changed(QDate day, const QString &text);
     // Stores what is pending now: for a switch to another day, quitting, the session's end. True when
-    // nothing is pending any more; after a failure the change stays pending and the next change or Flush
-    // tries again.
+    // nothing is pending any more; after a failure the change stays pending and is tried again after the
+    // longest wait, at the next change or at Flush.
     bool Flush();
     // Drops the day's pending change unstored: its draft just ended (saved, deleted or discarded), and a
     // late write would bring it back.
@@ -56,7 +60,7 @@ signals:
     void StoreFailed(QDate day, const QString &why);
 
 private:
-    TDraftStore &store_;
+    TWrite write_;
     QTimer *pause_;
     std::chrono::milliseconds interval_{2000};
     std::chrono::milliseconds longestWait_{5000};

@@ -6,6 +6,7 @@
 // through its controls as a user would.
 
 #include "Dialogs.h"
+#include "EditorDrafts.h"
 #include "ScratchDir.h"
 #include "Startup.h"
 #include "Unit1.h"
@@ -26,7 +27,7 @@ class TFormFixture {
 public:
     explicit TFormFixture(QDate today, const TFiles &files = {}) : TFormFixture([today] { return today; }, files) {}
     // A window whose clock the test moves on.
-    explicit TFormFixture(std::function<QDate()> clock, const TFiles &files = {})
+    explicit TFormFixture(std::function<QDate()> clock, const TFiles &files = {}) : clock_(std::move(clock))
     {
         UseScratchConfiguration();
         // Drafts go to the user's data folder: one of the test's own, so that no test sees another's.
@@ -35,10 +36,7 @@ public:
         for (auto it = files.begin(); it != files.end(); ++it)
             TScratchDir::Write(it.key(), it.value());
         ui::SetDialogSink([this](const ui::TShownDialog &d) { dialogs.append(d); });
-        form = std::make_unique<TForm1>(std::move(clock));
-        form->show();
-        form->activateWindow();
-        RequireForFixture(QTest::qWaitForWindowActive(form.get()), "the window did not become active");
+        Start();
     }
     ~TFormFixture()
     {
@@ -62,6 +60,16 @@ public:
             return qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         }();
         Q_UNUSED(set);
+    }
+
+    // Ends the window as the program ends (終了, SIGTERM, a logout: what the editor holds is kept first) or as
+    // kill -9 ends it (nothing more is written), and starts a new one in the same folders.
+    void Restart(bool keep)
+    {
+        if (keep)
+            form->Drafts().Keep();
+        form.reset();
+        Start();
     }
 
     TFormFixture(const TFormFixture &) = delete;
@@ -98,6 +106,14 @@ public:
         return row;
     }
 
+    void Start()
+    {
+        form = std::make_unique<TForm1>(clock_);
+        form->show();
+        form->activateWindow();
+        RequireForFixture(QTest::qWaitForWindowActive(form.get()), "the window did not become active");
+    }
+
     // The message texts shown so far, and forgets them.
     QStringList TakeMessages()
     {
@@ -119,6 +135,7 @@ public:
 
     QTemporaryDir dataHome;
     TScratchDir dir;
+    std::function<QDate()> clock_;
     TDialogs dialogs;
     std::unique_ptr<TForm1> form;
 };

@@ -393,9 +393,10 @@ private slots:
         const TFiles plans{{"20030404.txt", "four"}, {"20030410.txt", "ten\r\n\x97\x5C"}};
         // clang-format off
         const TPickCase cases[] = {
-            // Today: the text typed before any day was opened is today's draft, shown in place of its plan.
+            // The text typed before any day was opened belongs to no day: today's plan replaces it (it is kept as a
+            // loose draft).
             {.why = "first column", .today = Apr4, .before = plans, .column = 1, .inputsAfter = {"2003", "04", "04"},
-             .editorAfter = "old", .after = plans},
+             .editorAfter = "four", .after = plans},
             {.why = "last column", .today = Apr4, .before = plans, .column = 7, .inputsAfter = {"2003", "04", "10"},
              .editorAfter = "ten\n予", .after = plans},
             {.why = "across a month end", .today = QDate(2003, 4, 28), .before = {{"20030504.txt", "may"}},
@@ -472,7 +473,7 @@ private slots:
         QTest::newRow("a drag along the strip picks where it ends")
             << QStringList{"drag 1 7"} << QList<int>{7} << QStringList{} << "ten\n予";
         QTest::newRow("a double click picks twice")
-            << QStringList{"double-click 1"} << QList<int>{1, 1} << QStringList{} << "old";
+            << QStringList{"double-click 1"} << QList<int>{1, 1} << QStringList{} << "four";
         QTest::newRow("a key that moves nothing picks nothing")
             << QStringList{"key Left", "key Up", "key Down", "key Tab"} << QList<int>{} << QStringList{} << "old";
     }

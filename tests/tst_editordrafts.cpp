@@ -11,7 +11,11 @@
 #include "TrayIcon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDirIterator>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -31,6 +35,38 @@ QStringList DraftFiles(const TFormFixture &f)
     names.removeAll(QStringLiteral("plans-folder.txt"));
     names.sort();
     return names;
+}
+
+// Key presses carrying the text, as a keyboard or an input method's commit delivers it (QTest::keyClicks knows
+// Latin letters alone).
+void TypeKeys(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// Every draft on disk as "name=text", loose drafts named "loose", sorted.
+QStringList DraftTexts(const TFormFixture &f)
+{
+    QStringList drafts;
+    QDirIterator it(f.dataHome.path(), {QStringLiteral("*.txt")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QString name = QFileInfo(path).fileName();
+        if (name == QStringLiteral("plans-folder.txt"))
+            continue;
+        if (name.startsWith(QStringLiteral("loose-")))
+            name = QStringLiteral("loose");
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            drafts << name + u'=' + QString::fromUtf8(file.readAll());
+    }
+    drafts.sort();
+    return drafts;
 }
 
 // Leaves the day the editor shows for 5 April, as the user would in that way.
@@ -162,24 +198,144 @@ private slots:
         QCOMPARE(f.form->RichEdit1->toPlainText(), QStringLiteral("mine\ntheirs"));
     }
 
-    // Text typed before any day was opened belongs to the day the inputs name, or to today.
-    void textTypedBeforeAnyDay_data()
+    // Whose text the editor holds, step by step as a user goes: the text belongs to the day 保存 would write it
+    // to; a draft is replaced only by an editor that holds it; the plans folder holds what 保存 wrote, and
+    // every text typed is in a plan, a draft or a loose draft ("loose" below). Each row is an order of steps
+    // that lost or misplaced text before.
+    void whoseTextTheEditorHolds_data()
     {
-        QTest::addColumn<int>("month");
-        QTest::addColumn<QString>("draft");
-        QTest::newRow("the inputs name 5 April") << April << "20030405.txt";
-        QTest::newRow("the inputs name no day: today") << -1 << "20030404.txt";
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<TFiles>("plans");
+        QTest::addColumn<QStringList>("drafts");
+        QTest::addColumn<QStringList>("asked");
+
+        const TFiles four{{"20030404.txt", "four"}};
+        QTest::newRow("表示 of a date that does not exist keeps the text before it")
+            << QStringList{"pick 1", "type +a", "inputs 2003 04 31", "view", "type second", "save"}
+            << TFiles{{"20030404.txt", "four"}, {"20030431.txt", "second"}}
+            << QStringList{"20030404.txt=four+a", "loose=four+a"} << QStringList{};
+        QTest::newRow("typing at start leaves the draft of an earlier run alone")
+            << QStringList{"pick 1", "type +a", "restart", "type メモ", "flush"} << four
+            << QStringList{"20030404.txt=four+a", "loose=メモ"} << QStringList{};
+        QTest::newRow("a key and BackSpace at start leave it alone too")
+            << QStringList{"pick 1", "type +a", "restart", "type x", "backspace", "flush"} << four
+            << QStringList{"20030404.txt=four+a"} << QStringList{};
+        QTest::newRow("composing at start leaves it alone")
+            << QStringList{"pick 1", "type +a", "restart", "compose めも", "flush"} << four
+            << QStringList{"20030404.txt=four+a", "loose=めも"} << QStringList{};
+        QTest::newRow("a draft begun before any day was opened asks when its plan changed elsewhere")
+            << QStringList{"inputs 2003 04 04", "type mine", "flush", "restart", "pick 1", "elsewhere theirs", "save"}
+            << TFiles{{"20030404.txt", "theirs"}} << QStringList{"20030404.txt=mine"} << QStringList{"20030404.txt"};
+        QTest::newRow("a draft begun by 表示 adding a plan asks when its plan changed elsewhere")
+            << QStringList{"type mine", "inputs 2003 04 04", "view", "flush", "restart",
+                           "pick 1",    "elsewhere theirs",  "save"}
+            << TFiles{{"20030404.txt", "theirs"}} << QStringList{"20030404.txt=mine\nfour"}
+            << QStringList{"20030404.txt"};
+        QTest::newRow("保存 to the inputs' day ends that day's older draft")
+            << QStringList{"pick 2", "type old", "restart", "inputs 2003 04 05", "type mine", "save", "pick 2"}
+            << TFiles{{"20030404.txt", "four"}, {"20030405.txt", "mine"}} << QStringList{} << QStringList{};
+        QTest::newRow("after 保存, text typed for the next date is that date's")
+            << QStringList{"pick 1", "type +a", "save", "type next", "flush", "inputs 2003 04 05", "restart"}
+            << TFiles{{"20030404.txt", "four+a"}} << QStringList{"20030405.txt=next"} << QStringList{};
+        QTest::newRow("表示 of a day without a plan, then a pick: 保存 writes the picked day")
+            << QStringList{"inputs 2003 04 06", "view", "pick 1", "type +a", "save"}
+            << TFiles{{"20030404.txt", "four+a"}} << QStringList{} << QStringList{};
+        QTest::newRow("text being composed is kept when the program ends")
+            << QStringList{"pick 1", "compose 追記", "restart"} << four << QStringList{"20030404.txt=four追記"}
+            << QStringList{};
+        QTest::newRow("text being composed is lost only to kill -9 within the writer's pace")
+            << QStringList{"pick 1", "compose 追記", "flush", "kill"} << four << QStringList{"20030404.txt=four追記"}
+            << QStringList{};
+        QTest::newRow("the day opened keeps its text when the inputs move on before 表示")
+            << QStringList{"pick 1", "type +a", "inputs 2003 04 05", "view", "pick 1"} << four
+            << QStringList{"20030404.txt=four+a", "20030405.txt=four+a"} << QStringList{};
     }
-    void textTypedBeforeAnyDay()
+    void whoseTextTheEditorHolds()
     {
-        QFETCH(int, month);
-        QFETCH(QString, draft);
-        TFormFixture f(Apr4, Plans);
-        f.SetInputs("2003", month, "05");
-        f.form->RichEdit1->setPlainText(QStringLiteral("early"));
-        f.PickColumn(3);
-        QCOMPARE(DraftFiles(f), QStringList{draft});
+        QFETCH(QStringList, steps);
+        QFETCH(TFiles, plans);
+        QFETCH(QStringList, drafts);
+        QFETCH(QStringList, asked);
+        TFormFixture f(Apr4, {{"20030404.txt", "four"}});
+        QStringList questions;
+        ui::SetQuestionAnswer([&](const ui::TShownDialog &) {
+            questions << f.form->FileName;
+            return ui::TChoice::Safe;
+        });
+        for (const QString &step : steps) {
+            const QStringList words = step.split(u' ');
+            const QString what = words[0];
+            const QString rest = step.mid(what.size() + 1);
+            QPlainTextEdit *editor = f.form->RichEdit1;
+            if (what == "pick") {
+                f.PickColumn(words[1].toInt());
+            } else if (what == "type") {
+                editor->moveCursor(QTextCursor::End);
+                TypeKeys(editor, rest);
+            } else if (what == "backspace") {
+                QTest::keyClick(editor, Qt::Key_Backspace);
+            } else if (what == "compose") {
+                editor->moveCursor(QTextCursor::End);
+                QInputMethodEvent composing(rest, {});
+                QApplication::sendEvent(editor, &composing);
+            } else if (what == "inputs") {
+                f.SetInputs(words[1], words[2].toInt() - 1, words[3]);
+            } else if (what == "view") {
+                f.Click(f.form->ButtonView);
+            } else if (what == "save") {
+                f.Click(f.form->ButtonRefresh);
+            } else if (what == "elsewhere") {
+                TScratchDir::Write("20030404.txt", rest.toUtf8());
+            } else if (what == "flush") {
+                // What the writer's pace writes a few seconds after the last key.
+                QVERIFY(f.form->Drafts().Keep());
+            } else if (what == "restart" || what == "kill") {
+                f.Restart(what == "restart");
+            } else {
+                QFAIL(qPrintable("no such step: " + step));
+            }
+        }
+        ui::SetQuestionAnswer(nullptr);
         f.TakeMessages();
+        QCOMPARE(TFormFixture::Files(), plans);
+        QCOMPARE(DraftTexts(f), drafts);
+        QCOMPARE(questions, asked);
+    }
+
+    // A draft that cannot be written is told where the user looks and tried again; 終了 then asks once, and the
+    // safe answer goes back to the text.
+    void aDraftThatCannotBeWrittenIsTold()
+    {
+        TFormFixture f(Apr4, Plans);
+        f.PickColumn(1);
+        // A file where the data folder should be: no folder can be made in it, whoever runs the test.
+        const QString data = QFileInfo(TDraftStore::DefaultBase()).path();
+        QDir(data).removeRecursively();
+        TScratchDir::Write(data, "in the way");
+        f.form->RichEdit1->moveCursor(QTextCursor::End);
+        TypeKeys(f.form->RichEdit1, u"+a"_qs);
+        QVERIFY(!f.form->Drafts().Keep());
+        QCOMPARE(f.form->LabelUnsaved->text(), u"下書き保存不可"_qs);
+        QVERIFY(f.form->RichEdit1->accessibleDescription().contains(u"下書きを保存できません"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(f.form->TrayIcon1->ToolTip().contains(u"下書きとして保存できません"_qs), DraftWait);
+        // A command that would replace the text is refused: the text stays in the editor.
+        f.PickColumn(2);
+        QCOMPARE(f.TakeMessages(), QStringList{u"下書きを保存できません"_qs});
+        QCOMPARE(f.form->RichEdit1->toPlainText(), u"four+a"_qs);
+        // 終了 asks; going back keeps the window and the text.
+        f.Click(f.form->Button5);
+        QCOMPARE(f.dialogs.size(), 1);
+        QCOMPARE(f.dialogs[0].kind, ui::TShownDialog::TKind::Question);
+        QCOMPARE(f.dialogs[0].buttons, (QStringList{u"戻る"_qs, u"終了する"_qs}));
+        f.dialogs.clear();
+        QVERIFY(f.form->isVisible());
+        // Room again: the next try keeps the text, the warning goes, and 終了 asks nothing.
+        QFile::remove(data);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.form->Drafts().Failing(), DraftWait);
+        QCOMPARE(f.form->LabelUnsaved->text(), u"未保存"_qs);
+        QCOMPARE(DraftTexts(f), QStringList{u"20030404.txt=four+a"_qs});
+        QVERIFY(f.form->close());
+        QCOMPARE(f.dialogs.size(), 0);
     }
 
     // Without a day switch, the draft is written within seconds of the last key, and the day is told apart on

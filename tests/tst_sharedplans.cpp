@@ -673,9 +673,10 @@ private slots:
         QTest::newRow("View, picks of other days, Delete")
             << fiveSix << QStringList{"view 05", "pick 3", "pick 4", "elsewhere 20030405.txt new", "inputs 05", "delete"}
             << QStringList{"2003年4月5日"} << TFiles{{"20030405.txt", "new"}, {"20030406.txt", "six"}} << "new";
-        QTest::newRow("View of a day without a plan, a pick, a plan arrives, Save to the pending day")
+        // The pick ends the name the View left pending: Save writes the day the editor shows.
+        QTest::newRow("View of a day without a plan, a pick, a plan arrives, Save to the picked day")
             << TFiles{} << QStringList{"view 05", "pick 3", "elsewhere 20030405.txt new", "type mine", "save"}
-            << QStringList{"2003年4月5日"} << TFiles{{"20030405.txt", "new"}} << "mine\nnew";
+            << QStringList{} << TFiles{{"20030405.txt", "new"}, {"20030406.txt", "mine"}} << "";
         QTest::newRow("a pick of a day without a plan, another pick, a plan arrives, Save")
             << TFiles{} << QStringList{"pick 2", "pick 5", "elsewhere 20030405.txt new", "inputs 05", "type mine",
                                        "save"}

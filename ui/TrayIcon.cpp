@@ -153,6 +153,13 @@ void TTrayIcon::SetTodayDraft(bool draft)
         ShowToolTip();
 }
 
+void TTrayIcon::SetDraftWarning(bool warning)
+{
+    draftWarning_ = warning;
+    if (today_.isValid())
+        ShowToolTip();
+}
+
 void TTrayIcon::SetEra(bool era)
 {
     era_ = era;
@@ -165,6 +172,8 @@ void TTrayIcon::ShowToolTip()
     QStringList lines{ui::Title(), ui::LongDayText(today_, era_), glance_};
     if (todayDraft_)
         lines.append(QStringLiteral("（保存していない下書きがあります）"));
+    if (draftWarning_)
+        lines.insert(1, QStringLiteral("編集中の文字を下書きとして保存できません"));
     const QString text = lines.join(u'\n');
     // Each change goes out to the panel over D-Bus: only a real one is sent.
     if (text != Icon().toolTip())

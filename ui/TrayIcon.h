@@ -46,6 +46,8 @@ public:
     void ShowToday(QDate today, const QString &glance);
     // Whether today holds text typed and not saved, which the tooltip then says.
     void SetTodayDraft(bool draft);
+    // Whether the editor's text cannot be kept as a draft just now, which the tooltip then says first.
+    void SetDraftWarning(bool warning);
     // Era years in the tooltip's date; the tooltip shown follows at once.
     void SetEra(bool era);
     QString ToolTip() const;
@@ -69,6 +71,7 @@ private:
     QDate today_;    // of the tooltip shown
     QString glance_; // at today's plan
     bool todayDraft_ = false;
+    bool draftWarning_ = false;
     bool era_ = true;
     void ShowToolTip();
 };

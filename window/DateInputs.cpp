@@ -42,6 +42,13 @@ void TDateInputs::Fill(QDate date)
     day_->setText(TwoDigits(date.day()));
 }
 
+void TDateInputs::OnChanged(const std::function<void()> &changed)
+{
+    QObject::connect(year_, &QLineEdit::textChanged, year_, changed);
+    QObject::connect(month_, &QComboBox::currentIndexChanged, month_, changed);
+    QObject::connect(day_, &QLineEdit::textChanged, day_, changed);
+}
+
 std::optional<QByteArray> TDateInputs::CheckedName(const TInputCheck &check) const
 {
     const int month = month_->currentIndex();

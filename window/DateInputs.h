@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDate>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -38,6 +39,8 @@ public:
     std::optional<QByteArray> CheckedName(const TInputCheck &check) const;
     // The day whose plan file the inputs name as they stand, or an invalid date when they name none.
     QDate Day() const;
+    // Runs changed whenever any input changes, key by key, by the user or the program.
+    void OnChanged(const std::function<void()> &changed);
 
 private:
     QLineEdit *year_;

@@ -109,7 +109,23 @@ void TFormLook::FollowTheme()
     controls_.MonthCalendar1->SetWeekendColours(holiday, ui::Readable(SaturdayBlue, calendarBackgrounds));
     controls_.SGToDo->SetHolidayColour(holiday);
 
+    ColourUnsaved();
+}
+
+void TFormLook::ShowUnsavedWarning(bool warning)
+{
+    unsavedWarning_ = warning;
+    ColourUnsaved();
+}
+
+void TFormLook::ColourUnsaved()
+{
+    const QPalette theme = QApplication::palette(form_);
     QPalette unsaved;
-    unsaved.setColor(QPalette::WindowText, ui::Readable(UnsavedAmber, {theme.color(QPalette::Window)}));
+    unsaved.setColor(QPalette::WindowText,
+                     ui::Readable(unsavedWarning_ ? SundayRed : UnsavedAmber, {theme.color(QPalette::Window)}));
     controls_.LabelUnsaved->setPalette(unsaved);
+    QFont font = controls_.LabelUnsaved->font();
+    font.setBold(unsavedWarning_);
+    controls_.LabelUnsaved->setFont(font);
 }

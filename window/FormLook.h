@@ -24,8 +24,13 @@ public:
 
     // Each colour derives from the theme's own palette, never from the last one set here.
     void FollowTheme();
+    // 未保存 in a warning's red while the editor's text cannot be kept as a draft, else in amber.
+    void ShowUnsavedWarning(bool warning);
 
 private:
+    void ColourUnsaved();
+
     QWidget *form_;
     Ui::TForm1 &controls_;
+    bool unsavedWarning_ = false;
 };

@@ -8,6 +8,7 @@
 #include "EditorDrafts.h"
 #include "PlanFolder.h"
 
+#include <QFileInfo>
 #include <QPlainTextEdit>
 
 TPlanCommands::TPlanCommands(TDateInputs &inputs, QPlainTextEdit *editor, QByteArray &pendingName, TPlanFolder &folder,
@@ -20,13 +21,9 @@ TPlanCommands::TPlanCommands(TDateInputs &inputs, QPlainTextEdit *editor, QByteA
       drafts_(drafts),
       guard_(seen_, editor)
 {
-    // Text typed before any day was opened is for the day the inputs name, or today.
-    drafts_.SetQuestions(
-        [this] {
-            const QDate named = inputs_.Day();
-            return named.isValid() ? named : folder_.Today();
-        },
-        [this](QDate day) { return seen_.Expected(PlanFileName(day)); });
+    drafts_.SetQuestions([this] { return SaveDay(); }, [this](QDate day) { return PlanBase(day); },
+                         [this](QDate day, const QString &text) { KeepDraftVersion(day, text); });
+    inputs_.OnChanged([this] { drafts_.TargetMoved(); });
 }
 
 bool TPlanCommands::ReachesFolder(const char *message)
@@ -39,18 +36,22 @@ bool TPlanCommands::ReachesFolder(const char *message)
 
 void TPlanCommands::View()
 {
+    // The day the editor's text belongs to may change below: the text is kept where it belongs first.
+    if (!KeepEditor())
+        return;
     // A refused View leaves no name pending: Save would store the plan where View cannot find it.
     pending_.clear();
     const std::optional<QByteArray> name = inputs_.CheckedName(ViewCheck);
     if (!name)
         return;
     pending_ = *name;
-    drafts_.Keep();
     const QDate day = PlanFileDay(*name);
     // View adds to the editor: what it held before stays, and with it the editor holds more than the plan.
     const bool adding = !editor_->document()->isEmpty();
     // The day's draft takes the stored plan's place, unless the editor holds that draft already.
-    const bool holdsDraft = day.isValid() && day == drafts_.Day() && drafts_.HasDraft(day);
+    const bool holdsDraft = drafts_.Holds(day);
+    // What the editor held stays its own day's draft; the editor's text is the viewed day's from here on.
+    drafts_.Release();
     if (const std::optional<QString> draft = day.isValid() && !holdsDraft ? drafts_.Draft(day) : std::nullopt) {
         ShowDraft(day, adding ? editor_->toPlainText() + u'\n' + *draft : *draft);
         if (adding)
@@ -61,9 +62,7 @@ void TPlanCommands::View()
     drafts_.Load([&] { result = ShowPlan(*name, holdsDraft); });
     if (result == TLoadResult::Loaded)
         pending_.clear();
-    if (!day.isValid())
-        return;
-    drafts_.Showing(day, holdsDraft || (adding && result == TLoadResult::Loaded));
+    drafts_.Showing(day, holdsDraft);
     if (adding && result == TLoadResult::Loaded)
         drafts_.Changed();
 }
@@ -88,6 +87,9 @@ void TPlanCommands::Save()
         pending_ = *name;
     }
     const QByteArray name = pending_;
+    const QDate day = PlanFileDay(name);
+    // The draft is where the text belongs now, so that the right one ends below; a failure here stops no save.
+    drafts_.Keep();
     // The file is compared again right before it is replaced: a version that arrived while the new one was
     // written is asked about as one that arrived before.
     TStoreResult result = TStoreResult::ChangedElsewhere;
@@ -100,11 +102,12 @@ void TPlanCommands::Save()
             return;
         case TChangeGuard::TAnswer::KeptInCopy:
             RefreshMark(name);
-            drafts_.End(drafts_.Day());
-            Emptied(drafts_.Day());
+            drafts_.Saved(QDate());
+            Emptied();
             pending_.clear();
             return;
         }
+        KeepPlanVersion(name, TPlanHistory::TWhy::Saved);
         result = StorePlanLines(name, *lines, seen_.Expected(name));
     }
     switch (result) {
@@ -117,7 +120,7 @@ void TPlanCommands::Save()
     case TStoreResult::ReplacedNotSynced:
         // The new text is the file's now, though it may not survive a power cut: the editor keeps it.
         seen_.SawContent(name, PlanLinesHash(*lines));
-        drafts_.End(drafts_.Day());
+        drafts_.Saved(day);
         RefreshMark(name);
         emit PlanWritten();
         ui::ShowMessage("保存できません");
@@ -127,9 +130,8 @@ void TPlanCommands::Save()
         break;
     }
     seen_.SawContent(name, PlanLinesHash(*lines));
-    // The editor's text is stored: its day's draft ends.
-    drafts_.End(drafts_.Day());
-    Emptied(drafts_.Day());
+    drafts_.Saved(day);
+    Emptied();
     pending_.clear();
     RefreshMark(name);
     emit PlanWritten();
@@ -141,13 +143,15 @@ void TPlanCommands::Delete()
     if (!name)
         return;
     // The editor may hold another day's unsaved text, and is emptied below.
-    drafts_.Keep();
+    if (!KeepEditor())
+        return;
     TRemoveResult result = TRemoveResult::ChangedElsewhere;
     while (result == TRemoveResult::ChangedElsewhere) {
         if (guard_.BeforeDelete(*name) != TChangeGuard::TAnswer::GoOn) {
             RefreshMark(*name);
             return;
         }
+        KeepPlanVersion(*name, TPlanHistory::TWhy::Deleted);
         result = RemovePlanFile(*name, seen_.Expected(*name));
     }
     if (result == TRemoveResult::Failed) {
@@ -155,37 +159,98 @@ void TPlanCommands::Delete()
         return;
     }
     seen_.SawNoFile(*name);
-    // The user asked for the day's plan to go: its draft goes too.
+    drafts_.Release();
+    // The user asked for the day's plan to go: its draft goes too, into the history.
     const QDate day = PlanFileDay(*name);
     if (day.isValid())
         drafts_.End(day);
-    Emptied(day);
+    Emptied();
     RefreshMark(*name);
     pending_.clear();
     emit PlanWritten();
 }
 
-void TPlanCommands::Open(QDate day)
+bool TPlanCommands::Open(QDate day)
 {
-    drafts_.Keep();
+    if (!KeepEditor())
+        return false;
+    drafts_.Release();
+    inputs_.Fill(day);
+    // The editor shows the day now, and 保存 writes there: a name an earlier View left pending is no longer.
+    pending_.clear();
     if (const std::optional<QString> draft = drafts_.Draft(day)) {
         ShowDraft(day, *draft);
-        return;
+        return true;
     }
     drafts_.Load([&] {
         editor_->clear();
         ShowPlan(PlanFileName(day));
     });
     drafts_.Showing(day, false);
+    return true;
 }
 
 void TPlanCommands::DiscardDraft()
 {
-    const QDate day = drafts_.Day();
-    if (!day.isValid())
+    const QDate day = drafts_.Shown();
+    drafts_.Discard();
+    if (day.isValid())
+        Open(day);
+    else
+        Emptied();
+}
+
+void TPlanCommands::ShowVersion(QDate day, const QString &text)
+{
+    if (!Open(day))
         return;
-    drafts_.End(day);
-    Open(day);
+    // Chosen by the user in place of what the editor showed: it is the day's draft now, written to the plans
+    // folder only by 保存.
+    drafts_.Load([&] { editor_->setPlainText(text); });
+    drafts_.Showing(day, drafts_.Holds(day));
+    drafts_.Changed();
+}
+
+QDate TPlanCommands::SaveDay() const
+{
+    return pending_.isEmpty() ? inputs_.Day() : PlanFileDay(pending_);
+}
+
+// What the window knows of the day's plan, or, for a plan it never looked at, the plan as it is now: a draft
+// that begins for it then asks at 保存 when the plan changed elsewhere since.
+std::optional<QByteArray> TPlanCommands::PlanBase(QDate day)
+{
+    const QByteArray name = PlanFileName(day);
+    if (const TExpectedPlan expected = seen_.Expected(name))
+        return expected;
+    if (!QFileInfo::exists(QString::fromLocal8Bit(name))) {
+        seen_.SawNoFile(name);
+        return QByteArray();
+    }
+    const std::optional<QByteArray> now = PlanFileHash(name);
+    if (now)
+        seen_.SawContent(name, *now);
+    return now;
+}
+
+bool TPlanCommands::KeepEditor()
+{
+    if (drafts_.Keep())
+        return true;
+    ui::ShowMessage("下書きを保存できません");
+    return false;
+}
+
+void TPlanCommands::KeepPlanVersion(const QByteArray &name, TPlanHistory::TWhy why)
+{
+    Q_UNUSED(name);
+    Q_UNUSED(why);
+}
+
+void TPlanCommands::KeepDraftVersion(QDate day, const QString &text)
+{
+    Q_UNUSED(day);
+    Q_UNUSED(text);
 }
 
 // The draft in place of the plan, with no message about the plan: the user sees what they typed. A Save of it
@@ -200,10 +265,9 @@ void TPlanCommands::ShowDraft(QDate day, const QString &draft)
     ShowConflictCopies(name);
 }
 
-void TPlanCommands::Emptied(QDate day)
+void TPlanCommands::Emptied()
 {
     drafts_.Load([&] { editor_->clear(); });
-    drafts_.Showing(day, false);
 }
 
 // Adds the plan's lines to the editor; without any, says why and leaves the editor empty, or as it is when it

@@ -9,6 +9,7 @@
 
 #include "ChangeGuard.h"
 #include "PlanFiles.h"
+#include "PlanHistory.h"
 #include "SeenPlans.h"
 
 #include <QByteArray>
@@ -35,10 +36,13 @@ public:
     void View();
     void Save();
     void Delete();
-    // The day's draft or plan in place of the editor's text, as a pick on the strip shows it.
-    void Open(QDate day);
+    // The inputs take the day's date, and the day's draft or plan replaces the editor's text, as a pick on the
+    // strip shows it. False when the editor's text could not be kept: nothing changed then.
+    bool Open(QDate day);
     // 下書きを破棄: the draft of the editor's day ends, and the editor shows the stored plan.
     void DiscardDraft();
+    // A kept version of the day's plan (以前の版…) in the editor, as the day's draft.
+    void ShowVersion(QDate day, const QString &text);
 
 signals:
     // A Save or a Delete changed the plans folder.
@@ -47,8 +51,14 @@ signals:
 private:
     TLoadResult ShowPlan(const QByteArray &name, bool keepEditor = false);
     void ShowDraft(QDate day, const QString &draft);
-    // After the editor was emptied by a command: it belongs to the day, with nothing unsaved.
-    void Emptied(QDate day);
+    void Emptied();
+    // The day 保存 would write to now; invalid when it would write no day's plan.
+    QDate SaveDay() const;
+    std::optional<QByteArray> PlanBase(QDate day);
+    // Keeps the editor's text as its draft before a command replaces it; tells the user when it cannot.
+    bool KeepEditor();
+    void KeepPlanVersion(const QByteArray &name, TPlanHistory::TWhy why);
+    void KeepDraftVersion(QDate day, const QString &text);
     void ShowConflictCopies(const QByteArray &name);
     void RefreshMark(const QByteArray &name);
 

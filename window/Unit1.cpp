@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 
 TForm1::TForm1(std::function<QDate()> clock, QWidget *parent)
     : QWidget(parent,
@@ -161,6 +162,7 @@ void TForm1::KeepDrafts()
     connect(qApp, &QCoreApplication::aboutToQuit, drafts_, &TEditorDrafts::Keep);
     connect(qApp, &QGuiApplication::commitDataRequest, drafts_, &TEditorDrafts::Keep);
     connect(drafts_, &TEditorDrafts::UnsavedChanged, this, &TForm1::ShowUnsaved);
+    connect(drafts_, &TEditorDrafts::FailingChanged, this, &TForm1::ShowUnsaved);
     connect(drafts_, &TEditorDrafts::DraftsChanged, this, &TForm1::ShowDrafts);
 }
 
@@ -235,11 +237,24 @@ void TForm1::ShowTodayDraft()
     TrayIcon1->SetTodayDraft(drafts_->HasDraft(StartDate));
 }
 
-void TForm1::ShowUnsaved(bool unsaved)
+// 未保存, or the warning that the text is only in the editor, where the user looks: beside the editor, in what
+// a screen reader says of it, and in the tray's tooltip.
+void TForm1::ShowUnsaved()
 {
+    const bool failing = drafts_->Failing();
+    const bool unsaved = drafts_->Unsaved() || failing;
+    LabelUnsaved->setText(failing ? QStringLiteral("下書き保存不可") : QStringLiteral("未保存"));
+    LabelUnsaved->setToolTip(failing
+                                 ? QStringLiteral("編集欄の文字を下書きとして保存できません。保存するか、データフォルダ"
+                                                  "の空きを確かめてください（書き込みは繰り返し試みています）")
+                                 : QStringLiteral("編集欄の予定はまだ保存されていません（下書きとして残しています）"));
+    look_->ShowUnsavedWarning(failing);
     LabelUnsaved->setVisible(unsaved);
-    RichEdit1->setAccessibleDescription(unsaved ? LabelUnsaved->text() : QString());
-    discardDraft_->setEnabled(unsaved);
+    RichEdit1->setAccessibleDescription(failing       ? QStringLiteral("未保存。下書きを保存できません")
+                                            : unsaved ? QStringLiteral("未保存")
+                                                      : QString());
+    TrayIcon1->SetDraftWarning(failing);
+    discardDraft_->setEnabled(drafts_->Unsaved());
 }
 
 void TForm1::FollowTheDate()
@@ -302,9 +317,8 @@ void TForm1::OpenDay(QDate date)
     // A folder removed and made again is entered first; while it is gone, nothing of the day is touched.
     if (!commands_->ReachesFolder("開けません"))
         return;
-    inputs_->Fill(date);
-    ShowSelected(date);
-    commands_->Open(date);
+    if (commands_->Open(date))
+        ShowSelected(date);
 }
 
 void TForm1::OpenDayBy(int step)
@@ -345,5 +359,26 @@ void TForm1::DiscardDraft()
 
 void TForm1::OnQuitClick()
 {
-    QApplication::quit();
+    if (MayEnd())
+        QApplication::quit();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (MayEnd())
+        QWidget::closeEvent(event);
+    else
+        event->ignore();
+}
+
+// The one question the planner asks before it ends: when the editor's text cannot be kept as a draft, the user
+// goes back to it (the safe answer) or ends and loses it.
+bool TForm1::MayEnd()
+{
+    if (drafts_->Keep())
+        return true;
+    return ui::Ask(QStringLiteral(
+                       "編集欄の文字を下書きとして保存できません。\n終了すると、保存していない文字は失われます。"),
+                   QStringLiteral("戻る"), QStringLiteral("終了する"))
+        == ui::TChoice::Risky;
 }

@@ -101,6 +101,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void SetUpTrayIcon();
@@ -121,7 +122,8 @@ private:
     void DiscardDraft();
     std::function<void()> FolderCommand(const char *refusal, void (TForm1::*command)());
     void ShowDrafts(QDate day);
-    void ShowUnsaved(bool unsaved);
+    void ShowUnsaved();
+    bool MayEnd();
 
     bool firstPainted_ = false; // the first paint has come, and AfterFirstFrame is on its way
 
