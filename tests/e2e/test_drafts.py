@@ -3,6 +3,7 @@
 """What the user typed and did not save outlives the planner however it ends, and comes back when the day is
 opened again; the plans folder is not touched by it."""
 
+import datetime
 import os
 import shutil
 import signal
@@ -63,6 +64,30 @@ class KeptDrafts(unittest.TestCase):
 
     def test_quit_right_after_typing(self):
         self.typed_then(lambda p: (p.click("Button5"), p.wait_exit()), 0)
+
+    def test_the_usual_order_after_a_quit_that_kept_a_draft(self):
+        """A draft is left for tomorrow; the next run goes text first, then the inputs, then 保存: the plan holds
+        what was typed in that run, the draft of the run before is not written over on the way, and opening
+        tomorrow afterwards shows the plan just saved, not the old draft."""
+        tomorrow = datetime.date.today() + datetime.timedelta(days=1)
+        with Planner(folder=self.plans, data=self.data) as p:
+            p.click_strip(2)
+            p.expect_dialog("予定が登録されていません")
+            p.type_plan(["前回の下書き"])
+            p.click("Button5")
+            p.wait_exit()
+        with Planner(folder=self.plans, data=self.data) as p:
+            wait_until(lambda: p.strip_cells()[1][2] == "＊", "tomorrow's draft to be marked")
+            p.type_plan(["会議 10時", "資料を印刷"])
+            p.enter_date(tomorrow)
+            p.click("ButtonRefresh")
+            p.wait_file(planner.plan_name(tomorrow), planner.cp932_lines("会議 10時", "資料を印刷"))
+            p.wait_editor("")
+            p.click_strip(2)
+            p.wait_editor("会議 10時\n資料を印刷", "the plan just saved, not the old draft")
+            p.expect_no_dialog()
+            self.assertEqual(p.strip_cells()[1][2], "○")
+        self.assertEqual(os.listdir(self.plans), [planner.plan_name(tomorrow)])
 
 
 if __name__ == "__main__":
