@@ -284,8 +284,98 @@ private slots:
         QCOMPARE(ModeOf(room.store.Folder()), 0700u);
         QCOMPARE(ModeOf(room.DraftPath(u"20030404.txt"_qs)), 0600u);
         QCOMPARE(ModeOf(room.DraftPath(u"plans-folder.txt"_qs)), 0600u);
+        QCOMPARE(ModeOf(room.DraftPath(u"plans-folder.id"_qs)), 0600u);
         QVERIFY(room.store.Store(Apr4, u"replaced"_qs));
         QCOMPARE(ModeOf(room.DraftPath(u"20030404.txt"_qs)), 0600u);
+    }
+
+    // A plans folder renamed or moved keeps its drafts; a folder that only stands where it stood, or beside
+    // it, takes nobody's. Steps over folders of a scratch root: "draft F TEXT" (kept for 4 April by a store
+    // made for F), "rename F G", "mkdir F", "rmdir F" (with what is in it), "link F G" (G a symbolic link to
+    // F), "forget F" (F's drafts folder loses its identity record, as one made before there was any),
+    // "rebirth F" (the record names another birth time, as for a removed folder whose inode was reused),
+    // "expect F TEXT" (a store made for F finds that draft, "-" for none).
+    void draftsFollowTheirFolder_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        // clang-format off
+        QTest::newRow("renamed")
+            << QStringList{"draft p one", "rename p q", "expect q one", "expect p -"};
+        QTest::newRow("moved into another folder")
+            << QStringList{"draft p one", "mkdir sub", "rename p sub/p", "expect sub/p one", "expect p -"};
+        QTest::newRow("renamed twice, opened between")
+            << QStringList{"draft p one", "rename p q", "expect q one", "rename q r", "expect r one", "expect q -"};
+        QTest::newRow("renamed twice unopened")
+            << QStringList{"draft p one", "rename p q", "rename q r", "expect r one"};
+        QTest::newRow("made anew at the old path after the renamed one was opened")
+            << QStringList{"draft p one", "rename p q", "mkdir p", "expect q one", "expect p -", "draft p two",
+                           "expect q one", "expect p two"};
+        QTest::newRow("made anew at the old path and opened first: the path's, as after a removal")
+            << QStringList{"draft p one", "rename p q", "mkdir p", "expect p one"};
+        QTest::newRow("two folders apart")
+            << QStringList{"draft a A", "draft b B", "rename a c", "expect c A", "expect b B", "mkdir d", "expect d -",
+                           "rename b a", "expect a B", "expect c A"};
+        QTest::newRow("a link to a folder in use takes nothing")
+            << QStringList{"draft p one", "link p l", "expect l -", "expect p one"};
+        QTest::newRow("another folder where one was removed")
+            << QStringList{"draft p one", "rmdir p", "mkdir q", "expect q -"};
+        QTest::newRow("a reused inode takes nothing")
+            << QStringList{"draft p one", "rebirth p", "rename p q", "expect q -"};
+        QTest::newRow("a drafts folder from before the record gets one at its next draft")
+            << QStringList{"draft p one", "forget p", "draft p two", "rename p q", "expect q two"};
+        QTest::newRow("a drafts folder without a record stays with its path")
+            << QStringList{"draft p one", "forget p", "rename p q", "expect q -", "rename q p", "expect p one"};
+        // clang-format on
+    }
+
+    void draftsFollowTheirFolder()
+    {
+        QFETCH(QStringList, steps);
+        QTemporaryDir root, home;
+        const QString base = home.path() + u"/drafts"_qs;
+        const auto path = [&root](const QString &name) { return root.path() + u'/' + name; };
+        const auto record = [&](const QString &name) {
+            return TDraftStore(path(name), base).Folder() + u"/plans-folder.id"_qs;
+        };
+        for (const QString &step : steps) {
+            const QStringList words = step.split(u' ');
+            const QString &verb = words[0];
+            const QString folder = path(words.value(1));
+            bool done = true;
+            if (verb == "draft") {
+                QVERIFY(QDir().mkpath(folder));
+                TDraftStore store(folder, base);
+                done = store.Store(Apr4, words[2]);
+            } else if (verb == "rename") {
+                done = QDir().rename(folder, path(words[2]));
+            } else if (verb == "mkdir") {
+                done = QDir().mkdir(folder);
+            } else if (verb == "rmdir") {
+                done = QDir(folder).removeRecursively();
+            } else if (verb == "link") {
+                done = QFile::link(folder, path(words[2]));
+            } else if (verb == "forget") {
+                done = QFile::remove(record(words[1]));
+            } else if (verb == "rebirth") {
+                QList<QByteArray> identity = Read(record(words[1])).trimmed().split(' ');
+                QCOMPARE(identity.size(), 3);
+                if (identity[2] == "-1")
+                    QSKIP("the file system keeps no birth time, and a reused inode cannot be told apart");
+                identity[2] = QByteArray::number(identity[2].toLongLong() - 1000);
+                Write(record(words[1]), identity.join(' ') + '\n');
+            } else if (verb == "expect") {
+                TDraftStore store(folder, base);
+                const std::optional<QString> draft = store.Load(Apr4);
+                QVERIFY2(draft == (words[2] == "-" ? std::nullopt : std::optional<QString>(words[2])),
+                         qPrintable(step + u", but "_qs + draft.value_or(u"none"_qs)));
+                if (draft)
+                    QCOMPARE(Read(store.Folder() + u"/plans-folder.txt"_qs),
+                             (QDir::cleanPath(folder) + u'\n').toUtf8());
+            } else {
+                QFAIL(qPrintable("unknown step " + step));
+            }
+            QVERIFY2(done, qPrintable(step));
+        }
     }
 
     // A write that fails part way (here at a file size limit, as a full disk would) leaves the draft before
@@ -306,7 +396,7 @@ private slots:
         QCOMPARE(code, 0);
         QCOMPARE(room.store.Load(Apr4), std::optional<QString>(u"the draft before"_qs));
         QCOMPARE(QDir(room.store.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 (QStringList{"20030404.txt", "plans-folder.txt"}));
+                 (QStringList{"20030404.txt", "plans-folder.id", "plans-folder.txt"}));
     }
 
     // Each signal that ends a session becomes Ending(), where the pending change is written, and then the
