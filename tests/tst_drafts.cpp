@@ -9,8 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -79,6 +82,93 @@ int SessionEndChild(int argc, char *argv[])
     writer.Changed(Apr4, u"typed just now"_qs);
     QTimer::singleShot(0, [] { ::raise(SIGTERM); });
     return QCoreApplication::exec();
+}
+#endif
+
+#ifdef Q_OS_LINUX
+// The child that the system-call tests watch: keeps one draft for 4 April and says by its exit code whether
+// the store took it.
+int StoreChild(char *argv[])
+{
+    TDraftStore store(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
+    return store.Store(Apr4, QString::fromUtf8(argv[4])) ? 0 : 1;
+}
+
+// Runs StoreChild under strace with the given options; the trace, or nullopt when strace did not run.
+std::optional<QByteArray> TracedStore(const TRoom &room, const QString &text, const QStringList &options, int &code)
+{
+    QProcess strace;
+    strace.start(QStringLiteral("strace"),
+                 QStringList{"-f", "-qq", "-s", "4096", "-o", "/dev/stdout"} + options
+                     + QStringList{QCoreApplication::applicationFilePath(), "--store-child", room.plans.path(),
+                                   room.base, text});
+    if (!strace.waitForFinished(60000) || strace.exitStatus() != QProcess::NormalExit) {
+        strace.kill();
+        return std::nullopt;
+    }
+    code = strace.exitCode();
+    return strace.readAllStandardOutput();
+}
+
+// What the trace shows of the file that became the day's draft, and of the folder after it.
+struct TDraftWriteSeen {
+    bool privateBeforeText = false; // 0600 before its first byte was written
+    bool privateWhenNamed = false;  // 0600 when it took the draft's name
+    bool syncedWhenNamed = false;   // fsync'd before it took the draft's name
+    bool named = false;
+    bool folderSyncedAfter = false; // the folder opened and fsync'd after the name was taken
+};
+
+// Follows the temporary file of each write in the drafts folder (made unnamed with O_TMPFILE, or under a
+// temporary name where the file system has none) up to the call that gives it the draft's name: a link of
+// the unnamed file, or a rename.
+TDraftWriteSeen SeenInTrace(const QByteArray &trace, const QString &folder)
+{
+    const QString draft = folder + QStringLiteral("/20030404.txt");
+    const QString quoted = QRegularExpression::escape(u'"' + folder + u'"');
+    const QRegularExpression unnamed(u"openat\\(AT_FDCWD, "_qs + quoted
+                                     + u", \\S*O_TMPFILE\\S*, (0\\d+)\\)\\s*= (\\d+)"_qs);
+    const QRegularExpression temporary(u"openat\\(AT_FDCWD, \""_qs + QRegularExpression::escape(draft)
+                                       + u"\\.[^\"]+\", \\S*O_CREAT\\S*, (0\\d+)\\)\\s*= (\\d+)"_qs);
+    const QRegularExpression fchmod(u"fchmod\\((\\d+), (0\\d+)\\)\\s*= 0"_qs);
+    const QRegularExpression write(u"write\\((\\d+), "_qs);
+    const QRegularExpression fsync(u"fsync\\((\\d+)\\)\\s*= 0"_qs);
+    const QRegularExpression link(
+        u"linkat\\(AT_FDCWD, \"/proc/self/fd/(\\d+)\", AT_FDCWD, \"([^\"]+)\".*\\)\\s*= 0"_qs);
+    const QRegularExpression rename(u"rename(?:at2?)?\\(.*\"([^\"]+)\".*\"([^\"]+)\".*\\)\\s*= 0"_qs);
+    const QRegularExpression openFolder(u"openat\\(AT_FDCWD, "_qs + quoted
+                                        + u", \\S*O_DIRECTORY\\S*\\)\\s*= (\\d+)"_qs);
+
+    TDraftWriteSeen seen;
+    QString fd, folderFd;
+    bool isPrivate = false, written = false, synced = false;
+    for (const QString &line : QString::fromUtf8(trace).split(u'\n')) {
+        QRegularExpressionMatch match;
+        if ((match = unnamed.match(line)).hasMatch() || (match = temporary.match(line)).hasMatch()) {
+            fd = match.captured(2);
+            isPrivate = match.captured(1) == u"0600";
+            written = synced = false;
+            seen = {};
+        } else if ((match = fchmod.match(line)).hasMatch() && match.captured(1) == fd) {
+            isPrivate = match.captured(2) == u"0600";
+        } else if ((match = write.match(line)).hasMatch() && match.captured(1) == fd && !written) {
+            written = true;
+            seen.privateBeforeText = isPrivate;
+        } else if ((match = fsync.match(line)).hasMatch()) {
+            if (match.captured(1) == fd)
+                synced = true;
+            if (seen.named && match.captured(1) == folderFd)
+                seen.folderSyncedAfter = true;
+        } else if (((match = link.match(line)).hasMatch() && match.captured(1) == fd && match.captured(2) == draft)
+                   || ((match = rename.match(line)).hasMatch() && match.captured(2) == draft)) {
+            seen.named = true;
+            seen.privateWhenNamed = isPrivate;
+            seen.syncedWhenNamed = synced;
+        } else if ((match = openFolder.match(line)).hasMatch() && seen.named) {
+            folderFd = match.captured(1);
+        }
+    }
+    return seen;
 }
 #endif
 
@@ -399,6 +489,79 @@ private slots:
                  (QStringList{"20030404.txt", "plans-folder.id", "plans-folder.txt"}));
     }
 
+#ifdef Q_OS_LINUX
+    // Seen from the system calls, as a power cut or another user would see a draft being written: the file
+    // is the user's alone before a byte of text is in it and before it takes the draft's name, it is on disk
+    // before it takes the name, and the folder is put on disk after, so that the rename outlasts a power
+    // cut. Each row finds the draft before with another mode, which the new file must not inherit.
+    void writeSeenBySystemCalls_data()
+    {
+        QTest::addColumn<uint>("modeBefore");
+        QTest::newRow("first draft") << 0u;
+        QTest::newRow("replacing a private draft") << 0600u;
+        QTest::newRow("replacing a draft readable by all") << 0644u;
+    }
+
+    void writeSeenBySystemCalls()
+    {
+        QFETCH(uint, modeBefore);
+        if (QStandardPaths::findExecutable("strace").isEmpty())
+            QFAIL("strace is missing (scripts/install-deps installs it)");
+        TRoom room;
+        if (modeBefore != 0) {
+            QVERIFY(room.store.Store(Apr4, u"the draft before"_qs));
+            QVERIFY(::chmod(QFile::encodeName(room.DraftPath(u"20030404.txt"_qs)).constData(), modeBefore) == 0);
+        }
+        int code = -1;
+        const std::optional<QByteArray> trace = TracedStore(
+            room, u"traced"_qs, {"-e", "trace=openat,fchmod,write,fsync,linkat,rename,renameat,renameat2"}, code);
+        QVERIFY2(trace, "strace did not finish");
+        QCOMPARE(code, 0);
+        QCOMPARE(room.store.Load(Apr4), std::optional<QString>(u"traced"_qs));
+
+        const TDraftWriteSeen seen = SeenInTrace(*trace, room.store.Folder());
+        const QByteArray detail = "\n" + *trace;
+        QVERIFY2(seen.named, ("the draft never took its name:" + detail).constData());
+        QVERIFY2(seen.privateBeforeText, ("written while others could read it:" + detail).constData());
+        QVERIFY2(seen.privateWhenNamed, ("named while others could read it:" + detail).constData());
+        QVERIFY2(seen.syncedWhenNamed, ("named before it was on disk:" + detail).constData());
+        QVERIFY2(seen.folderSyncedAfter, ("the folder not put on disk after the rename:" + detail).constData());
+    }
+
+    // A sync the disk refuses (strace makes the system call fail with EIO) is a failed write, which the
+    // writer keeps pending and tries again: the draft's own sync leaves the draft before as it was; the
+    // folder's comes after the rename, so the new draft is in place, but not known to outlast a power cut.
+    void failedSyncIsAFailedWrite_data()
+    {
+        QTest::addColumn<int>("failingSync");
+        QTest::addColumn<QString>("draftAfter");
+        QTest::newRow("the draft's sync") << 1 << "the draft before";
+        QTest::newRow("the folder's sync") << 2 << "traced";
+    }
+
+    void failedSyncIsAFailedWrite()
+    {
+        QFETCH(int, failingSync);
+        QFETCH(QString, draftAfter);
+        if (QStandardPaths::findExecutable("strace").isEmpty())
+            QFAIL("strace is missing (scripts/install-deps installs it)");
+        TRoom room;
+        QVERIFY(room.store.Store(Apr4, u"the draft before"_qs));
+        int code = -1;
+        const QString inject = u"inject=fsync:error=EIO:when="_qs + QString::number(failingSync);
+        const std::optional<QByteArray> trace =
+            TracedStore(room, u"traced"_qs, {"-e", "trace=fsync", "-e", inject}, code);
+        QVERIFY2(trace, "strace did not finish");
+        QVERIFY2(trace->contains("EIO (Input/output error) (INJECTED)"), trace->constData());
+        QVERIFY2(code == 1,
+                 qPrintable(u"the store took the draft: exit code "_qs + QString::number(code) + u'\n'
+                            + QString::fromUtf8(*trace)));
+        QCOMPARE(room.store.Load(Apr4), std::optional<QString>(draftAfter));
+        QCOMPARE(QDir(room.store.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"20030404.txt", "plans-folder.id", "plans-folder.txt"}));
+    }
+#endif
+
     // Each signal that ends a session becomes Ending(), where the pending change is written, and then the
     // end; the catcher gone, the signals are as they were.
     void sessionEndWritesThePendingChange_data()
@@ -566,6 +729,10 @@ int main(int argc, char *argv[])
 #ifdef Q_OS_UNIX
     if (argc == 4 && qstrcmp(argv[1], "--session-end-child") == 0)
         return SessionEndChild(argc, argv);
+#endif
+#ifdef Q_OS_LINUX
+    if (argc == 5 && qstrcmp(argv[1], "--store-child") == 0)
+        return StoreChild(argv);
 #endif
     QCoreApplication application(argc, argv);
     TestDrafts test;
