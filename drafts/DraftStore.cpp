@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "DraftStore.h"
 
+#include "FolderIdentity.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -153,7 +155,7 @@ TDraftStore::TDraftStore(const QString &plansFolder, const QString &base)
 {
     const QByteArray hash = QCryptographicHash::hash(FolderKey(plansFolder_).toUtf8(), QCryptographicHash::Sha256);
     // 128 bits name a folder well enough: a person has a handful of plans folders, not billions.
-    folder_ = base_ + u'/' + QString::fromLatin1(hash.left(16).toHex());
+    folder_ = FollowPlansFolder(base_, plansFolder_, base_ + u'/' + QString::fromLatin1(hash.left(16).toHex()));
 }
 
 QString TDraftStore::DefaultBase()
@@ -259,9 +261,11 @@ bool TDraftStore::MakeFolder()
     if (!MakeOwnFolder(folder_))
         return Fail(QStringLiteral("the drafts folder ") + folder_ + QStringLiteral(" cannot be made"));
     const QString nameFile = folder_ + u'/' + NameFile;
-    // Only for a person looking around: the drafts do not depend on it.
+    // For a person looking around, and for a renamed plans folder, which takes the drafts over once this path
+    // no longer holds the folder whose identity is recorded beside it.
     if (!QFileInfo::exists(nameFile))
         WriteWhole(nameFile, (plansFolder_ + u'\n').toUtf8(), error_);
+    RecordPlansFolder(folder_, plansFolder_);
     return true;
 }
 

@@ -5,9 +5,9 @@
 // The drafts of one plans folder: the text the user typed for a day and has not saved. They live in the
 // user's own data folder, never in the plans folder, so that a sync tool never sees one and typing writes
 // nothing beside the plans. Each plans folder gets a folder of its own, named by a hash of its absolute path
-// (a folder removed and made again at the same path keeps its drafts), with a small text file in it that
-// names the path for a person looking around. One UTF-8 file per day, 20030404.txt, so that text Shift_JIS
-// lacks is kept too.
+// (a folder removed and made again at the same path keeps its drafts; on Unix a renamed or moved one takes
+// them over, see FolderIdentity.h), with a small text file in it that names the path. One UTF-8 file per
+// day, 20030404.txt, so that text Shift_JIS lacks is kept too.
 //
 // The drafts are readable by the user alone: on Unix the folders are made 0700 and the files 0600 from the
 // start. A draft is replaced in one step and put on disk before Store returns: a crash or a power cut leaves
@@ -26,7 +26,8 @@
 class TDraftStore {
 public:
     // plansFolder: the plans folder's absolute path. base: the folder holding every plans folder's drafts.
-    // Cheap: nothing is read or made until the first call that needs it.
+    // Cheap: one look into the data folder (and, when this path has none, a look for drafts this folder kept
+    // under another path); nothing is made until the first call that needs it.
     explicit TDraftStore(const QString &plansFolder, const QString &base = DefaultBase());
 
     // The user's data folder's "drafts".

@@ -4,6 +4,7 @@
 #include "MonthCalendar.h"
 #include "PlanDays.h"
 #include "TrayIcon.h"
+#include "WeekStrip.h"
 
 #include <QAccessible>
 #include <QIcon>
@@ -109,6 +110,21 @@ double EdgeShare(const QImage &image, const QRect &cell, const QColor &colour)
     return double(in) / (cell.width() + cell.height() - 2);
 }
 
+// The share of a small triangle at the cell's top right corner (off its edges, where today's frame runs)
+// drawn in the colour: all of it for a corner folded down.
+double CornerShare(const QImage &image, const QRect &cell, const QColor &colour)
+{
+    const int leg = std::min(cell.width(), cell.height()) / 4;
+    int in = 0, all = 0;
+    for (int dx = 3; dx <= leg; ++dx) {
+        for (int dy = 3; dx + dy <= leg; ++dy) {
+            ++all;
+            in += image.pixelColor(cell.right() - dx, cell.top() + dy).rgb() == colour.rgb();
+        }
+    }
+    return all > 0 ? double(in) / all : 0;
+}
+
 // Counts the paints of a widget.
 class TPaints : public QObject {
 public:
@@ -123,30 +139,35 @@ protected:
     }
 };
 
-// The names of the accessible objects told to have changed their names, while an instance lives.
+// The names of the accessible objects told to have changed their names, while an instance lives, and for
+// table cells which cell each was ("row,column").
 class TNameChanges {
 public:
     TNameChanges()
     {
-        names_ = &names;
+        seen_ = this;
         // As a screen reader's bridge does; without it no change is told at all.
         QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
         previous_ = QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
-            if (event->type() == QAccessible::NameChanged && names_)
-                names_->append(event->accessibleInterface() ? event->accessibleInterface()->text(QAccessible::Name)
-                                                            : QStringLiteral("<no interface>"));
+            if (event->type() != QAccessible::NameChanged || !seen_)
+                return;
+            QAccessibleInterface *changed = event->accessibleInterface();
+            seen_->names.append(changed ? changed->text(QAccessible::Name) : QStringLiteral("<no interface>"));
+            if (const QAccessibleTableCellInterface *cell = changed ? changed->tableCellInterface() : nullptr)
+                seen_->cells.append(QString::number(cell->rowIndex()) + u',' + QString::number(cell->columnIndex()));
         });
     }
     ~TNameChanges()
     {
         QAccessible::installUpdateHandler(previous_);
         QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
-        names_ = nullptr;
+        seen_ = nullptr;
     }
     QStringList names;
+    QStringList cells;
 
 private:
-    static inline QStringList *names_ = nullptr;
+    static inline TNameChanges *seen_ = nullptr;
     QAccessible::UpdateHandler previous_ = nullptr;
 };
 
@@ -385,22 +406,26 @@ private slots:
     }
 
     // The marks and today's frame as drawn: a bar at the foot of every marked day and of no other, in its own
-    // colour on the selected day too (where the selection's colour hid it), and a frame around today alone,
+    // colour on the selected day too (where the selection's colour hid it), a corner folded down on every day
+    // with a draft and on no other, in its own colour on the selected day too, and a frame around today alone,
     // inside the selection's fill when today is selected.
     void marksAndTodayAreDrawnOnTheirDaysOnly()
     {
         const QList<QDate> marked{QDate(2003, 3, 30), QDate(2003, 4, 15), QDate(2003, 4, 28), QDate(2003, 5, 10)};
+        const QList<QDate> drafted{QDate(2003, 3, 31), QDate(2003, 4, 15), QDate(2003, 4, 16), QDate(2003, 4, 28)};
         const QDate today(2003, 4, 28);
         TMonthCalendar calendar;
         calendar.setFirstDayOfWeek(Qt::Sunday);
         calendar.setCurrentPage(2003, 4);
         calendar.SetPlanQuestion([&marked](QDate day) { return marked.contains(day); });
+        calendar.SetDraftQuestion([&drafted](QDate day) { return drafted.contains(day); });
         calendar.SetToday(today);
         calendar.resize(420, 320);
         calendar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&calendar));
-        // A marked day, a plain one and today (marked too) each selected in turn.
-        for (const QDate selected : {QDate(2003, 4, 15), QDate(2003, 4, 16), today}) {
+        // A marked day with a draft, a day with a draft alone, a plain one and today (marked, with a draft)
+        // each selected in turn.
+        for (const QDate selected : {QDate(2003, 4, 15), QDate(2003, 4, 16), QDate(2003, 4, 17), today}) {
             calendar.setSelectedDate(selected);
             const QImage image = calendar.DayView()->viewport()->grab().toImage();
             QCOMPARE(image.devicePixelRatio(), 1.0);
@@ -414,6 +439,9 @@ private slots:
                 // Today selected has its frame's foot in that colour.
                 QVERIFY2((day == today && day == selected) || !HasBar(image, cell, calendar.SelectedMarkColour()),
                          qPrintable(what + QStringLiteral(": a bar in the selection's colour")));
+                const double corner = CornerShare(image, cell, calendar.DraftColour());
+                QVERIFY2(drafted.contains(day) ? corner > 0.9 : corner < 0.1,
+                         qPrintable(what + QStringLiteral(": folded corner ") + QString::number(corner)));
                 const QColor frame = day == selected ? calendar.SelectedMarkColour() : calendar.TodayColour();
                 const double share = EdgeShare(image, day == selected ? cell.adjusted(1, 1, -1, -1) : cell, frame);
                 QVERIFY2(day == today ? share > 0.9 : share < 0.5,
@@ -422,32 +450,51 @@ private slots:
         }
     }
 
-    // A check that changes a day's mark repaints the page and tells a screen reader that day's new name,
-    // once; a check that finds nothing new repaints nothing and says nothing.
+    // A check that changes a day's mark, of a plan or of a draft, repaints the page and tells a screen reader
+    // that day's new name, once; a check that finds nothing new repaints nothing and says nothing. A draft
+    // begins and ends with no plan written (typing, 下書きを破棄), so its mark changes on its own.
     void aChangedMarkIsToldForItsDayAlone_data()
     {
         QTest::addColumn<QList<QDate>>("before");
         QTest::addColumn<QList<QDate>>("after");
+        QTest::addColumn<QList<QDate>>("draftsBefore");
+        QTest::addColumn<QList<QDate>>("draftsAfter");
         QTest::addColumn<QStringList>("told");
         const QDate fifteenth(2003, 4, 15), sixteenth(2003, 4, 16);
-        QTest::newRow("nothing new") << QList{fifteenth} << QList{fifteenth} << QStringList{};
-        QTest::newRow("a day gains a plan")
-            << QList{fifteenth} << QList{fifteenth, sixteenth} << QStringList{u"平成15年4月16日 水曜日 予定あり"_qs};
-        QTest::newRow("a day loses its plan")
-            << QList{fifteenth, sixteenth} << QList{sixteenth} << QStringList{u"平成15年4月15日 火曜日"_qs};
+        const QList<QDate> none;
+        QTest::newRow("nothing new") << QList{fifteenth} << QList{fifteenth} << QList{sixteenth} << QList{sixteenth}
+                                     << QStringList{};
+        QTest::newRow("a day gains a plan") << QList{fifteenth} << QList{fifteenth, sixteenth} << none << none
+                                            << QStringList{u"平成15年4月16日 水曜日 予定あり"_qs};
+        QTest::newRow("a day loses its plan") << QList{fifteenth, sixteenth} << QList{sixteenth} << none << none
+                                              << QStringList{u"平成15年4月15日 火曜日"_qs};
         QTest::newRow("a day of the next month")
-            << QList<QDate>{} << QList{QDate(2003, 5, 2)} << QStringList{u"平成15年5月2日 金曜日 予定あり"_qs};
+            << none << QList{QDate(2003, 5, 2)} << none << none << QStringList{u"平成15年5月2日 金曜日 予定あり"_qs};
+        QTest::newRow("a draft begins on a day without a plan")
+            << QList{fifteenth} << QList{fifteenth} << none << QList{sixteenth}
+            << QStringList{u"平成15年4月16日 水曜日 下書きあり"_qs};
+        QTest::newRow("a draft begins on a day whose plan stays")
+            << QList{fifteenth} << QList{fifteenth} << none << QList{fifteenth}
+            << QStringList{u"平成15年4月15日 火曜日 予定あり 下書きあり"_qs};
+        QTest::newRow("a draft ends") << QList{fifteenth} << QList{fifteenth} << QList{fifteenth, sixteenth}
+                                      << QList{fifteenth} << QStringList{u"平成15年4月16日 水曜日"_qs};
+        QTest::newRow("a plan saved from its draft") << none << QList{sixteenth} << QList{sixteenth} << none
+                                                     << QStringList{u"平成15年4月16日 水曜日 予定あり"_qs};
     }
     void aChangedMarkIsToldForItsDayAlone()
     {
         QFETCH(QList<QDate>, before);
         QFETCH(QList<QDate>, after);
+        QFETCH(QList<QDate>, draftsBefore);
+        QFETCH(QList<QDate>, draftsAfter);
         QFETCH(QStringList, told);
         QList<QDate> plans = before;
+        QList<QDate> drafts = draftsBefore;
         TMonthCalendar calendar;
         calendar.setFirstDayOfWeek(Qt::Sunday);
         calendar.setCurrentPage(2003, 4);
         calendar.SetPlanQuestion([&plans](QDate day) { return plans.contains(day); });
+        calendar.SetDraftQuestion([&drafts](QDate day) { return drafts.contains(day); });
         calendar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&calendar));
         TPaints paints(calendar.DayView()->viewport());
@@ -456,10 +503,68 @@ private slots:
         QVERIFY2(QGuiApplicationPrivate::platformIntegration()->accessibility(), "no accessibility on this platform");
         TNameChanges changes;
         plans = after;
+        drafts = draftsAfter;
         calendar.RefreshMarks();
         QTest::qWait(100);
         QCOMPARE(changes.names, told);
         QCOMPARE(paints.count > 0, !told.isEmpty());
+    }
+
+    // The strip's marks alike: a cell whose mark changed, and it alone, is told to a screen reader with its
+    // new name; the meaning follows in its description.
+    void aChangedStripMarkIsToldForItsDayAlone_data()
+    {
+        QTest::addColumn<QList<QDate>>("before");
+        QTest::addColumn<QList<QDate>>("after");
+        QTest::addColumn<QList<QDate>>("draftsBefore");
+        QTest::addColumn<QList<QDate>>("draftsAfter");
+        QTest::addColumn<QStringList>("told");
+        const QDate fifteenth(2003, 4, 15), sixteenth(2003, 4, 16);
+        const QList<QDate> none;
+        QTest::newRow("nothing new") << QList{fifteenth} << QList{fifteenth} << QList{sixteenth} << QList{sixteenth}
+                                     << QStringList{};
+        QTest::newRow("a day gains a plan")
+            << none << QList{sixteenth} << none << none << QStringList{u"0,3 ○ 予定あり"_qs};
+        QTest::newRow("a draft begins on a day without a plan")
+            << QList{fifteenth} << QList{fifteenth} << none << QList{sixteenth} << QStringList{u"0,3 ＊ 下書きあり"_qs};
+        QTest::newRow("a draft begins on a day whose plan stays")
+            << QList{fifteenth} << QList{fifteenth} << none << QList{fifteenth}
+            << QStringList{u"0,2 ○＊ 予定あり 下書きあり"_qs};
+        QTest::newRow("a draft ends") << QList{fifteenth} << QList{fifteenth} << QList{fifteenth, sixteenth}
+                                      << QList{fifteenth} << QStringList{u"0,3  "_qs};
+    }
+    void aChangedStripMarkIsToldForItsDayAlone()
+    {
+        QFETCH(QList<QDate>, before);
+        QFETCH(QList<QDate>, after);
+        QFETCH(QList<QDate>, draftsBefore);
+        QFETCH(QList<QDate>, draftsAfter);
+        QFETCH(QStringList, told);
+        QList<QDate> plans = before;
+        QList<QDate> drafts = draftsBefore;
+        TWeekStrip strip;
+        strip.setColumnCount(8);
+        strip.setRowCount(1);
+        strip.SetPlanQuestion([&plans](QDate day) { return plans.contains(day); });
+        strip.SetDraftQuestion([&drafts](QDate day) { return drafts.contains(day); });
+        strip.ShowWeek(QDate(2003, 4, 14));
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QVERIFY2(QGuiApplicationPrivate::platformIntegration()->accessibility(), "no accessibility on this platform");
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&strip);
+        QVERIFY(grid && grid->tableInterface());
+        TNameChanges changes;
+        plans = after;
+        drafts = draftsAfter;
+        strip.RefreshMarks();
+        QStringList heard;
+        for (int k = 0; k < changes.names.size(); ++k) {
+            const QStringList cell = changes.cells.value(k).split(u',');
+            QAccessibleInterface *now = grid->tableInterface()->cellAt(cell.value(0).toInt(), cell.value(1).toInt());
+            heard.append(changes.cells.value(k) + u' ' + changes.names[k] + u' '
+                         + (now ? now->text(QAccessible::Description) : u"<no cell>"_qs));
+        }
+        QCOMPARE(heard, told);
     }
 
     // Return, Enter and a double click open the selected day as a pick does; a single click and the arrow

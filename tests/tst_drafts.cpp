@@ -9,8 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -79,6 +82,93 @@ int SessionEndChild(int argc, char *argv[])
     writer.Changed(Apr4, u"typed just now"_qs);
     QTimer::singleShot(0, [] { ::raise(SIGTERM); });
     return QCoreApplication::exec();
+}
+#endif
+
+#ifdef Q_OS_LINUX
+// The child that the system-call tests watch: keeps one draft for 4 April and says by its exit code whether
+// the store took it.
+int StoreChild(char *argv[])
+{
+    TDraftStore store(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
+    return store.Store(Apr4, QString::fromUtf8(argv[4])) ? 0 : 1;
+}
+
+// Runs StoreChild under strace with the given options; the trace, or nullopt when strace did not run.
+std::optional<QByteArray> TracedStore(const TRoom &room, const QString &text, const QStringList &options, int &code)
+{
+    QProcess strace;
+    strace.start(QStringLiteral("strace"),
+                 QStringList{"-f", "-qq", "-s", "4096", "-o", "/dev/stdout"} + options
+                     + QStringList{QCoreApplication::applicationFilePath(), "--store-child", room.plans.path(),
+                                   room.base, text});
+    if (!strace.waitForFinished(60000) || strace.exitStatus() != QProcess::NormalExit) {
+        strace.kill();
+        return std::nullopt;
+    }
+    code = strace.exitCode();
+    return strace.readAllStandardOutput();
+}
+
+// What the trace shows of the file that became the day's draft, and of the folder after it.
+struct TDraftWriteSeen {
+    bool privateBeforeText = false; // 0600 before its first byte was written
+    bool privateWhenNamed = false;  // 0600 when it took the draft's name
+    bool syncedWhenNamed = false;   // fsync'd before it took the draft's name
+    bool named = false;
+    bool folderSyncedAfter = false; // the folder opened and fsync'd after the name was taken
+};
+
+// Follows the temporary file of each write in the drafts folder (made unnamed with O_TMPFILE, or under a
+// temporary name where the file system has none) up to the call that gives it the draft's name: a link of
+// the unnamed file, or a rename.
+TDraftWriteSeen SeenInTrace(const QByteArray &trace, const QString &folder)
+{
+    const QString draft = folder + QStringLiteral("/20030404.txt");
+    const QString quoted = QRegularExpression::escape(u'"' + folder + u'"');
+    const QRegularExpression unnamed(u"openat\\(AT_FDCWD, "_qs + quoted
+                                     + u", \\S*O_TMPFILE\\S*, (0\\d+)\\)\\s*= (\\d+)"_qs);
+    const QRegularExpression temporary(u"openat\\(AT_FDCWD, \""_qs + QRegularExpression::escape(draft)
+                                       + u"\\.[^\"]+\", \\S*O_CREAT\\S*, (0\\d+)\\)\\s*= (\\d+)"_qs);
+    const QRegularExpression fchmod(u"fchmod\\((\\d+), (0\\d+)\\)\\s*= 0"_qs);
+    const QRegularExpression write(u"write\\((\\d+), "_qs);
+    const QRegularExpression fsync(u"fsync\\((\\d+)\\)\\s*= 0"_qs);
+    const QRegularExpression link(
+        u"linkat\\(AT_FDCWD, \"/proc/self/fd/(\\d+)\", AT_FDCWD, \"([^\"]+)\".*\\)\\s*= 0"_qs);
+    const QRegularExpression rename(u"rename(?:at2?)?\\(.*\"([^\"]+)\".*\"([^\"]+)\".*\\)\\s*= 0"_qs);
+    const QRegularExpression openFolder(u"openat\\(AT_FDCWD, "_qs + quoted
+                                        + u", \\S*O_DIRECTORY\\S*\\)\\s*= (\\d+)"_qs);
+
+    TDraftWriteSeen seen;
+    QString fd, folderFd;
+    bool isPrivate = false, written = false, synced = false;
+    for (const QString &line : QString::fromUtf8(trace).split(u'\n')) {
+        QRegularExpressionMatch match;
+        if ((match = unnamed.match(line)).hasMatch() || (match = temporary.match(line)).hasMatch()) {
+            fd = match.captured(2);
+            isPrivate = match.captured(1) == u"0600";
+            written = synced = false;
+            seen = {};
+        } else if ((match = fchmod.match(line)).hasMatch() && match.captured(1) == fd) {
+            isPrivate = match.captured(2) == u"0600";
+        } else if ((match = write.match(line)).hasMatch() && match.captured(1) == fd && !written) {
+            written = true;
+            seen.privateBeforeText = isPrivate;
+        } else if ((match = fsync.match(line)).hasMatch()) {
+            if (match.captured(1) == fd)
+                synced = true;
+            if (seen.named && match.captured(1) == folderFd)
+                seen.folderSyncedAfter = true;
+        } else if (((match = link.match(line)).hasMatch() && match.captured(1) == fd && match.captured(2) == draft)
+                   || ((match = rename.match(line)).hasMatch() && match.captured(2) == draft)) {
+            seen.named = true;
+            seen.privateWhenNamed = isPrivate;
+            seen.syncedWhenNamed = synced;
+        } else if ((match = openFolder.match(line)).hasMatch() && seen.named) {
+            folderFd = match.captured(1);
+        }
+    }
+    return seen;
 }
 #endif
 
@@ -284,8 +374,98 @@ private slots:
         QCOMPARE(ModeOf(room.store.Folder()), 0700u);
         QCOMPARE(ModeOf(room.DraftPath(u"20030404.txt"_qs)), 0600u);
         QCOMPARE(ModeOf(room.DraftPath(u"plans-folder.txt"_qs)), 0600u);
+        QCOMPARE(ModeOf(room.DraftPath(u"plans-folder.id"_qs)), 0600u);
         QVERIFY(room.store.Store(Apr4, u"replaced"_qs));
         QCOMPARE(ModeOf(room.DraftPath(u"20030404.txt"_qs)), 0600u);
+    }
+
+    // A plans folder renamed or moved keeps its drafts; a folder that only stands where it stood, or beside
+    // it, takes nobody's. Steps over folders of a scratch root: "draft F TEXT" (kept for 4 April by a store
+    // made for F), "rename F G", "mkdir F", "rmdir F" (with what is in it), "link F G" (G a symbolic link to
+    // F), "forget F" (F's drafts folder loses its identity record, as one made before there was any),
+    // "rebirth F" (the record names another birth time, as for a removed folder whose inode was reused),
+    // "expect F TEXT" (a store made for F finds that draft, "-" for none).
+    void draftsFollowTheirFolder_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        // clang-format off
+        QTest::newRow("renamed")
+            << QStringList{"draft p one", "rename p q", "expect q one", "expect p -"};
+        QTest::newRow("moved into another folder")
+            << QStringList{"draft p one", "mkdir sub", "rename p sub/p", "expect sub/p one", "expect p -"};
+        QTest::newRow("renamed twice, opened between")
+            << QStringList{"draft p one", "rename p q", "expect q one", "rename q r", "expect r one", "expect q -"};
+        QTest::newRow("renamed twice unopened")
+            << QStringList{"draft p one", "rename p q", "rename q r", "expect r one"};
+        QTest::newRow("made anew at the old path after the renamed one was opened")
+            << QStringList{"draft p one", "rename p q", "mkdir p", "expect q one", "expect p -", "draft p two",
+                           "expect q one", "expect p two"};
+        QTest::newRow("made anew at the old path and opened first: the path's, as after a removal")
+            << QStringList{"draft p one", "rename p q", "mkdir p", "expect p one"};
+        QTest::newRow("two folders apart")
+            << QStringList{"draft a A", "draft b B", "rename a c", "expect c A", "expect b B", "mkdir d", "expect d -",
+                           "rename b a", "expect a B", "expect c A"};
+        QTest::newRow("a link to a folder in use takes nothing")
+            << QStringList{"draft p one", "link p l", "expect l -", "expect p one"};
+        QTest::newRow("another folder where one was removed")
+            << QStringList{"draft p one", "rmdir p", "mkdir q", "expect q -"};
+        QTest::newRow("a reused inode takes nothing")
+            << QStringList{"draft p one", "rebirth p", "rename p q", "expect q -"};
+        QTest::newRow("a drafts folder from before the record gets one at its next draft")
+            << QStringList{"draft p one", "forget p", "draft p two", "rename p q", "expect q two"};
+        QTest::newRow("a drafts folder without a record stays with its path")
+            << QStringList{"draft p one", "forget p", "rename p q", "expect q -", "rename q p", "expect p one"};
+        // clang-format on
+    }
+
+    void draftsFollowTheirFolder()
+    {
+        QFETCH(QStringList, steps);
+        QTemporaryDir root, home;
+        const QString base = home.path() + u"/drafts"_qs;
+        const auto path = [&root](const QString &name) { return root.path() + u'/' + name; };
+        const auto record = [&](const QString &name) {
+            return TDraftStore(path(name), base).Folder() + u"/plans-folder.id"_qs;
+        };
+        for (const QString &step : steps) {
+            const QStringList words = step.split(u' ');
+            const QString &verb = words[0];
+            const QString folder = path(words.value(1));
+            bool done = true;
+            if (verb == "draft") {
+                QVERIFY(QDir().mkpath(folder));
+                TDraftStore store(folder, base);
+                done = store.Store(Apr4, words[2]);
+            } else if (verb == "rename") {
+                done = QDir().rename(folder, path(words[2]));
+            } else if (verb == "mkdir") {
+                done = QDir().mkdir(folder);
+            } else if (verb == "rmdir") {
+                done = QDir(folder).removeRecursively();
+            } else if (verb == "link") {
+                done = QFile::link(folder, path(words[2]));
+            } else if (verb == "forget") {
+                done = QFile::remove(record(words[1]));
+            } else if (verb == "rebirth") {
+                QList<QByteArray> identity = Read(record(words[1])).trimmed().split(' ');
+                QCOMPARE(identity.size(), 3);
+                if (identity[2] == "-1")
+                    QSKIP("the file system keeps no birth time, and a reused inode cannot be told apart");
+                identity[2] = QByteArray::number(identity[2].toLongLong() - 1000);
+                Write(record(words[1]), identity.join(' ') + '\n');
+            } else if (verb == "expect") {
+                TDraftStore store(folder, base);
+                const std::optional<QString> draft = store.Load(Apr4);
+                QVERIFY2(draft == (words[2] == "-" ? std::nullopt : std::optional<QString>(words[2])),
+                         qPrintable(step + u", but "_qs + draft.value_or(u"none"_qs)));
+                if (draft)
+                    QCOMPARE(Read(store.Folder() + u"/plans-folder.txt"_qs),
+                             (QDir::cleanPath(folder) + u'\n').toUtf8());
+            } else {
+                QFAIL(qPrintable("unknown step " + step));
+            }
+            QVERIFY2(done, qPrintable(step));
+        }
     }
 
     // A write that fails part way (here at a file size limit, as a full disk would) leaves the draft before
@@ -306,8 +486,81 @@ private slots:
         QCOMPARE(code, 0);
         QCOMPARE(room.store.Load(Apr4), std::optional<QString>(u"the draft before"_qs));
         QCOMPARE(QDir(room.store.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 (QStringList{"20030404.txt", "plans-folder.txt"}));
+                 (QStringList{"20030404.txt", "plans-folder.id", "plans-folder.txt"}));
     }
+
+#ifdef Q_OS_LINUX
+    // Seen from the system calls, as a power cut or another user would see a draft being written: the file
+    // is the user's alone before a byte of text is in it and before it takes the draft's name, it is on disk
+    // before it takes the name, and the folder is put on disk after, so that the rename outlasts a power
+    // cut. Each row finds the draft before with another mode, which the new file must not inherit.
+    void writeSeenBySystemCalls_data()
+    {
+        QTest::addColumn<uint>("modeBefore");
+        QTest::newRow("first draft") << 0u;
+        QTest::newRow("replacing a private draft") << 0600u;
+        QTest::newRow("replacing a draft readable by all") << 0644u;
+    }
+
+    void writeSeenBySystemCalls()
+    {
+        QFETCH(uint, modeBefore);
+        if (QStandardPaths::findExecutable("strace").isEmpty())
+            QFAIL("strace is missing (scripts/install-deps installs it)");
+        TRoom room;
+        if (modeBefore != 0) {
+            QVERIFY(room.store.Store(Apr4, u"the draft before"_qs));
+            QVERIFY(::chmod(QFile::encodeName(room.DraftPath(u"20030404.txt"_qs)).constData(), modeBefore) == 0);
+        }
+        int code = -1;
+        const std::optional<QByteArray> trace = TracedStore(
+            room, u"traced"_qs, {"-e", "trace=openat,fchmod,write,fsync,linkat,rename,renameat,renameat2"}, code);
+        QVERIFY2(trace, "strace did not finish");
+        QCOMPARE(code, 0);
+        QCOMPARE(room.store.Load(Apr4), std::optional<QString>(u"traced"_qs));
+
+        const TDraftWriteSeen seen = SeenInTrace(*trace, room.store.Folder());
+        const QByteArray detail = "\n" + *trace;
+        QVERIFY2(seen.named, ("the draft never took its name:" + detail).constData());
+        QVERIFY2(seen.privateBeforeText, ("written while others could read it:" + detail).constData());
+        QVERIFY2(seen.privateWhenNamed, ("named while others could read it:" + detail).constData());
+        QVERIFY2(seen.syncedWhenNamed, ("named before it was on disk:" + detail).constData());
+        QVERIFY2(seen.folderSyncedAfter, ("the folder not put on disk after the rename:" + detail).constData());
+    }
+
+    // A sync the disk refuses (strace makes the system call fail with EIO) is a failed write, which the
+    // writer keeps pending and tries again: the draft's own sync leaves the draft before as it was; the
+    // folder's comes after the rename, so the new draft is in place, but not known to outlast a power cut.
+    void failedSyncIsAFailedWrite_data()
+    {
+        QTest::addColumn<int>("failingSync");
+        QTest::addColumn<QString>("draftAfter");
+        QTest::newRow("the draft's sync") << 1 << "the draft before";
+        QTest::newRow("the folder's sync") << 2 << "traced";
+    }
+
+    void failedSyncIsAFailedWrite()
+    {
+        QFETCH(int, failingSync);
+        QFETCH(QString, draftAfter);
+        if (QStandardPaths::findExecutable("strace").isEmpty())
+            QFAIL("strace is missing (scripts/install-deps installs it)");
+        TRoom room;
+        QVERIFY(room.store.Store(Apr4, u"the draft before"_qs));
+        int code = -1;
+        const QString inject = u"inject=fsync:error=EIO:when="_qs + QString::number(failingSync);
+        const std::optional<QByteArray> trace =
+            TracedStore(room, u"traced"_qs, {"-e", "trace=fsync", "-e", inject}, code);
+        QVERIFY2(trace, "strace did not finish");
+        QVERIFY2(trace->contains("EIO (Input/output error) (INJECTED)"), trace->constData());
+        QVERIFY2(code == 1,
+                 qPrintable(u"the store took the draft: exit code "_qs + QString::number(code) + u'\n'
+                            + QString::fromUtf8(*trace)));
+        QCOMPARE(room.store.Load(Apr4), std::optional<QString>(draftAfter));
+        QCOMPARE(QDir(room.store.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"20030404.txt", "plans-folder.id", "plans-folder.txt"}));
+    }
+#endif
 
     // Each signal that ends a session becomes Ending(), where the pending change is written, and then the
     // end; the catcher gone, the signals are as they were.
@@ -476,6 +729,10 @@ int main(int argc, char *argv[])
 #ifdef Q_OS_UNIX
     if (argc == 4 && qstrcmp(argv[1], "--session-end-child") == 0)
         return SessionEndChild(argc, argv);
+#endif
+#ifdef Q_OS_LINUX
+    if (argc == 5 && qstrcmp(argv[1], "--store-child") == 0)
+        return StoreChild(argv);
 #endif
     QCoreApplication application(argc, argv);
     TestDrafts test;

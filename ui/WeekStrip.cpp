@@ -5,6 +5,8 @@
 #include "Controls.h"
 #include "Holidays.h"
 
+#include <QAccessible>
+
 namespace {
 
 const QString Mark = QStringLiteral("○");
@@ -60,8 +62,28 @@ void TWeekStrip::RefreshMarks()
     for (int k = 1; k <= 7; ++k) {
         const QDate day = first_.addDays(k - 1);
         const QString mark = (hasPlan_(day) ? Mark : QString()) + (hasDraft_ && hasDraft_(day) ? DraftMark : QString());
-        if (ui::Cell(this, k, 1) != mark)
+        if (ui::Cell(this, k, 1) != mark) {
             ui::SetCell(this, k, 1, mark);
+            TellChangedMark(k);
+        }
+    }
+}
+
+// A screen reader that shows a day keeps its name and description until told that they changed: Qt's view
+// tells only that the table's data changed, which Qt 6.4's AT-SPI bridge drops, and later ones pass on for
+// the whole table, not the cell.
+void TWeekStrip::TellChangedMark(int column)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface *cells = grid ? grid->tableInterface() : nullptr;
+    QAccessibleInterface *cell = cells ? cells->cellAt(0, column) : nullptr;
+    if (!cell)
+        return;
+    for (const QAccessible::Event change : {QAccessible::NameChanged, QAccessible::DescriptionChanged}) {
+        QAccessibleEvent event(cell, change);
+        QAccessible::updateAccessibility(&event);
     }
 }
 

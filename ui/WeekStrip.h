@@ -44,6 +44,7 @@ public:
 private:
     void LabelDays();
     void LabelDay(int column, QDate day);
+    void TellChangedMark(int column);
 
     std::function<bool(QDate)> hasPlan_;
     std::function<bool(QDate)> hasDraft_;

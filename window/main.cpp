@@ -15,6 +15,7 @@
 
 int main(int argc, char *argv[])
 {
+    NameApplication();
     // An export from the command line needs no window, no display and no other planner; the words are looked
     // at before anything else, so that the window's start costs nothing more.
     if (planexport::IsExportCommand(argc, argv))

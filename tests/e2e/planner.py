@@ -131,13 +131,15 @@ def click_control(window, control):
 class Planner:
     """The planner running in a scratch directory. Use as a context manager."""
 
-    def __init__(self, plans=None, folder=None, args=(), settings=None, data=None):
+    def __init__(self, plans=None, folder=None, args=(), settings=None, data=None, program=None, env=None):
         self.plans = plans or {}  # file name -> bytes, written before the program starts
         self.settings = settings  # the settings file's text, written before the program starts; None: none
         self.folder = folder  # the plans folder to run in; None: a new one in the scratch directory
         # The user's data folder (XDG_DATA_HOME), where drafts are kept; None: a new one in the scratch directory.
         self.data = data
         self.args = list(args)  # for the program, e.g. Qt's -geometry
+        self.program = program  # the file to start, e.g. a link to the planner; None: the planner itself
+        self.extra_env = env or {}  # set last, over the session's own variables
         self.process = None
         self.log = None
         self.window = None
@@ -165,10 +167,11 @@ class Planner:
         os.makedirs(data, exist_ok=True)
         env.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=runtime,
                    XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=data)
+        env.update(self.extra_env)
         try:
             self.log = open(os.path.join(self.scratch, "planner.log"), "w+b")
-            self.process = subprocess.Popen([PLANNER, *self.args], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
-                                            stdout=self.log, stderr=subprocess.STDOUT)
+            self.process = subprocess.Popen([self.program or PLANNER, *self.args], cwd=self.dir, env=env,
+                                            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
             self.window = wait_until(self._main_window, f"the window named {TITLE!r} to be mapped",
                                      detail=self._exit_detail)
         except BaseException:

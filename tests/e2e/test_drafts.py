@@ -4,6 +4,7 @@
 opened again; the plans folder is not touched by it."""
 
 import datetime
+import hashlib
 import os
 import shutil
 import signal
@@ -12,7 +13,21 @@ import time
 import unittest
 
 import planner
-from planner import Planner, wait_until
+import x11
+from planner import Planner, plan_name, wait_until
+
+
+def drafts_folder(data, plans):
+    """The folder of a plans folder's drafts in the data folder: named by a hash of the folder's path."""
+    key = hashlib.sha256(os.path.realpath(plans).encode()).hexdigest()[:32]
+    return os.path.join(data, "day-planner", "drafts", key)
+
+
+def calendar_week(p):
+    """The calendar's weekday headers, first column first."""
+    calendar = p.control("MonthCalendar1")
+    headers = [n.label() for n in calendar.walk(lambda n: n.role() == "table") if n.role() == "column header"]
+    return "".join(headers[:7])
 
 
 class KeptDrafts(unittest.TestCase):
@@ -88,6 +103,67 @@ class KeptDrafts(unittest.TestCase):
             p.expect_no_dialog()
             self.assertEqual(p.strip_cells()[1][2], "○")
         self.assertEqual(os.listdir(self.plans), [planner.plan_name(tomorrow)])
+
+
+class DataFolders(unittest.TestCase):
+    """The drafts and the settings are found in the day-planner folders whatever name the planner was started
+    by, and never in the plans folder, whatever the XDG variables say."""
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="planner-folders-")
+        self.plans = os.path.join(self.home, "plans")
+        os.mkdir(self.plans)
+        self.tomorrow = datetime.date.today() + datetime.timedelta(days=1)
+
+    def tearDown(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def test_started_through_a_link_named_カレンダー(self):
+        data = os.path.join(self.home, "data")
+        kept = drafts_folder(data, self.plans)
+        os.makedirs(kept)
+        with open(os.path.join(kept, plan_name(self.tomorrow)), "w", encoding="utf-8") as f:
+            f.write("前回の下書き")
+        link = os.path.join(self.home, "カレンダー")
+        os.symlink(planner.PLANNER, link)
+        with Planner(folder=self.plans, data=data, program=link, settings="[General]\nweekStart=monday\n") as p:
+            self.assertEqual(calendar_week(p), "月火水木金土日", "the settings file was not read")
+            wait_until(lambda: p.strip_cells()[1][2] == "＊", "tomorrow's draft to be marked on the strip",
+                       detail=lambda: f"the strip shows {p.strip_cells()[1]!r}")
+            p.click_strip(2)
+            p.wait_editor("前回の下書き", "the draft kept before to come back")
+            p.click("RichEdit1")
+            x11.key("ctrl+a")
+            x11.type_text("書き直し")
+            p.wait_editor("書き直し")
+            p.click("Button5")
+            self.assertEqual(p.wait_exit(), 0)
+        with open(os.path.join(kept, plan_name(self.tomorrow)), encoding="utf-8") as f:
+            self.assertEqual(f.read(), "書き直し")
+        self.assertEqual(sorted(os.listdir(data)), ["day-planner"])
+        self.assertEqual(os.listdir(self.plans), [])
+
+    def test_relative_xdg_folders_are_ignored(self):
+        """A relative XDG folder is taken as not set: the folders under HOME are used, and the plans folder,
+        the planner's current directory, gets nothing."""
+        home = os.path.join(self.home, "home")
+        config = os.path.join(home, ".config", "day-planner")
+        os.makedirs(config)
+        with open(os.path.join(config, "day-planner.conf"), "w", encoding="utf-8") as f:
+            f.write("[General]\nweekStart=monday\n")
+        relative = {name: name.lower() for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                                   "XDG_STATE_HOME", "XDG_RUNTIME_DIR")}
+        with Planner(folder=self.plans, env=dict(relative, HOME=home, XDG_DATA_DIRS="share:/usr/share")) as p:
+            self.assertEqual(calendar_week(p), "月火水木金土日", "the settings file under HOME was not read")
+            p.click_strip(2)
+            p.expect_dialog("予定が登録されていません")
+            p.type_plan(["歯医者"])
+            p.click("Button5")
+            self.assertEqual(p.wait_exit(), 0)
+        kept = drafts_folder(os.path.join(home, ".local", "share"), self.plans)
+        with open(os.path.join(kept, plan_name(self.tomorrow)), encoding="utf-8") as f:
+            self.assertEqual(f.read(), "歯医者")
+        self.assertEqual(os.listdir(self.plans), [], "a relative XDG folder was made in the plans folder")
 
 
 if __name__ == "__main__":
