@@ -122,14 +122,7 @@ QString FirstLineOf(TWhy why, QByteArray start, bool cut)
         if (end >= 0)
             start.truncate(end + 1);
     }
-    QString line = PlanFirstLine(TextOf(why, start));
-    if (line.size() > TPlanHistory::FirstLineLength) {
-        qsizetype keep = TPlanHistory::FirstLineLength - 1;
-        if (line[keep - 1].isHighSurrogate())
-            --keep;
-        line = line.left(keep) + u'…';
-    }
-    return line;
+    return TPlanHistory::FirstLine(TextOf(why, start));
 }
 
 } // namespace
@@ -193,6 +186,18 @@ bool TPlanHistory::Keep(const QByteArray &planName, TWhy why, const QByteArray &
             QFile::remove(versions[i].version.path);
     }
     return true;
+}
+
+QString TPlanHistory::FirstLine(const QString &text)
+{
+    QString line = PlanFirstLine(text);
+    if (line.size() > FirstLineLength) {
+        qsizetype keep = FirstLineLength - 1;
+        if (line[keep - 1].isHighSurrogate())
+            --keep;
+        line = line.left(keep) + u'…';
+    }
+    return line;
 }
 
 QList<TPlanHistory::TVersion> TPlanHistory::Versions(const QByteArray &planName) const

@@ -74,6 +74,10 @@ public:
     // as LF, a SUB ending the content), a draft's as UTF-8.
     std::optional<QString> Text(const TVersion &version) const;
 
+    // How a version is named in a list: the first line of the text that holds more than spaces, trimmed, and
+    // cut to FirstLineLength characters, ending in "…", when longer. Also for a draft that is no version.
+    static QString FirstLine(const QString &text);
+
     // This plans folder's own folder of history.
     QString Folder() const { return folder_; }
     QString ErrorString() const { return error_; }
