@@ -95,8 +95,9 @@ int Timing(const QString &plans, const QString &data, int runs)
 
 // Ten years of daily use, a day at a time on a clock that moves with it: each day the plan of a day a week
 // ahead is written (a new plan: nothing kept), the day's own plan, written a week before, is changed three
-// times (three versions kept), every tenth day a draft ends unsaved and every thirtieth day a plan is deleted. Versions are pruned as they would be. The plans themselves are only followed in memory: the figure
-// is the history's.
+// times (three versions kept), every tenth day a draft ends unsaved and every thirtieth day a plan is
+// deleted. Versions are pruned as they would be. The plans themselves are only followed in memory: the
+// figure is the history's.
 int TenYears(const QString &data)
 {
     QDateTime now;
