@@ -41,8 +41,9 @@ class TestVersionsWindow : public QObject {
 private slots:
     void initTestCase()
     {
-        // The rows' times are the user's local ones: here Japan's, whatever the machine's.
-        qputenv("TZ", "Asia/Tokyo");
+        // The rows' times are the user's local ones: here Japan's (nine hours ahead of UTC, no summer time),
+        // whatever the machine's. Written as POSIX and Windows' C library both read it.
+        qputenv("TZ", "JST-9");
 #ifdef Q_OS_WIN
         _tzset();
 #else
