@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "FolderIdentity.h"
 
+#include "OwnFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -10,7 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 
 #include <optional>
 #include <sys/stat.h>
@@ -78,13 +79,11 @@ QString RecordedPath(const QString &dataFolder)
     return path;
 }
 
-// Replaced in one step, the user's alone from the start; not synced: a record a power cut leaves empty only
-// loses a takeover until the next draft writes it again.
+// Written as every file of the user's own folders is: whole, the user's alone, on disk.
 bool WriteSmallFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
-        && file.write(bytes) == bytes.size() && file.commit();
+    QString error;
+    return WriteWhole(path, bytes, error);
 }
 
 struct TRecord {

@@ -13,22 +13,6 @@
 
 namespace search {
 
-namespace {
-
-QString FirstLine(const QByteArray &content)
-{
-    // Kept in a variable: the views split from a temporary would outlive it in the loop.
-    const QString text = PlanText(content);
-    for (const QStringView line : QStringView(text).split(u'\n')) {
-        const QStringView trimmed = line.trimmed();
-        if (!trimmed.isEmpty())
-            return trimmed.toString();
-    }
-    return {};
-}
-
-} // namespace
-
 QList<TSameDay> SameDayInOtherYears(const QString &folder, QDate date)
 {
     if (!date.isValid())
@@ -51,7 +35,7 @@ QList<TSameDay> SameDayInOtherYears(const QString &folder, QDate date)
         if (content.result == TPlanContentResult::Unreadable)
             found.append({day, {}, true});
         else if (content.result == TPlanContentResult::Read && !content.bytes.isEmpty())
-            found.append({day, FirstLine(content.bytes), false});
+            found.append({day, PlanFirstLine(PlanText(content.bytes)), false});
     }
     return found;
 }

@@ -4,6 +4,7 @@
 
 #include "Cp932.h"
 #include "PlanFileSystem.h"
+#include "PlanText.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -644,6 +645,17 @@ std::optional<QByteArray> PlanFileHash(QByteArrayView name)
     if (open.opened != planfs::TOpened::Opened)
         return std::nullopt;
     return HashOfOpenFile(file, open.status.size);
+}
+
+std::optional<QByteArray> PlanFileBytes(QByteArrayView name)
+{
+    const std::optional<QString> path = BareName(name);
+    if (!path)
+        return std::nullopt;
+    TPlanContent content = ReadPlanContent(*path);
+    if (content.result != TPlanContentResult::Read)
+        return std::nullopt;
+    return std::move(content.bytes);
 }
 
 QByteArray PlanLinesHash(const QList<QByteArray> &lines)

@@ -96,6 +96,12 @@ TPlanRead ReadPlan(QByteArrayView name, const std::function<void(QByteArrayView 
 // under the name or it cannot be read. A file too large to be a plan gives a value no read ever gives.
 std::optional<QByteArray> PlanFileHash(QByteArrayView name);
 
+// Every byte of the plan file under the name as it is now, CRs, a SUB and what follows it included; without
+// creating it. nullopt when there is no plan file under the name (nothing, a folder, a FIFO, a dangling link),
+// it cannot be read, or it is larger than PlanSizeLimit. What a save is about to replace or a delete to remove,
+// read so that it can be kept first.
+std::optional<QByteArray> PlanFileBytes(QByteArrayView name);
+
 // The hash ReadPlan gives once StorePlanLines has stored these lines.
 QByteArray PlanLinesHash(const QList<QByteArray> &lines);
 

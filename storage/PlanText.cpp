@@ -128,3 +128,13 @@ QString PlanText(QByteArrayView content)
         lines.chop(1);
     return DecodePlanText(lines, encoding);
 }
+
+QString PlanFirstLine(const QString &text)
+{
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        const QStringView trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed.toString();
+    }
+    return {};
+}

@@ -28,3 +28,7 @@ TPlanContent ReadPlanContent(const QString &path);
 // The text the planner shows for these bytes: the reading rules of LoadPlanLines (CRs dropped, a SUB ends
 // the content, a NUL cuts its line short), decoded by PlanEncoding, lines joined by LF.
 QString PlanText(QByteArrayView content);
+
+// The first line of text that holds more than spaces, trimmed; empty when no line does. How a plan is named
+// in one row of a list.
+QString PlanFirstLine(const QString &text);

@@ -275,6 +275,11 @@ private slots:
 
         for (const QTemporaryDir *plans : {&plansA, &plansB})
             QCOMPARE(QDir(plans->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), {});
+#ifdef Q_OS_UNIX
+        // Named as drafts have always been named: a new version of the planner finds the drafts an older one
+        // kept.
+        QCOMPARE(TDraftStore(u"/plans/a"_qs, u"/base"_qs).Folder(), u"/base/40a3982f9d9bf9b334bd0cc9799c2ef8"_qs);
+#endif
     }
 
     // The listing is read once; after that the answers follow the store's own writes and what reading finds.

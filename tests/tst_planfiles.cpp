@@ -134,6 +134,7 @@ private slots:
         TLines got{"kept"}; // the loader appends, it never clears
         QCOMPARE(LoadPlanLines("20030404.txt", got), result);
         QCOMPARE(got, TLines{"kept"} + lines);
+        QCOMPARE(PlanFileBytes("20030404.txt"), std::optional<QByteArray>(bytes)); // every byte, as it is
         QCOMPARE(TScratchDir::Read("20030404.txt"), bytes);
     }
 
@@ -150,6 +151,7 @@ private slots:
         QCOMPARE(read.result, TLoadResult::Empty);
         QVERIFY(read.missing);
         QCOMPARE(read.hash, QByteArray());
+        QCOMPARE(PlanFileBytes("20030404.txt"), std::nullopt);
         QCOMPARE(dir.Entries(), QStringList{});
         QVERIFY(!PlanHasText("20030404.txt"));
 
@@ -237,7 +239,8 @@ private slots:
         QVERIFY(!RemovePlanFile("ro.txt"));
         QCOMPARE(TScratchDir::Read("ro.txt"), QByteArray("keep\r\nme"));
         QCOMPARE(dir.Entries(), QStringList{"ro.txt"});
-        QVERIFY(PlanHasText("ro.txt")); // reading whether it has a plan is fine
+        QVERIFY(PlanHasText("ro.txt")); // reading whether it has a plan is fine, and what it holds
+        QCOMPARE(PlanFileBytes("ro.txt"), std::optional<QByteArray>("keep\r\nme"));
     }
 
     void remove()
@@ -301,6 +304,8 @@ private slots:
                 return 3;
             if (RemovePlanFile(name))
                 return 4;
+            if (PlanFileBytes(name))
+                return 5;
             return 0;
         });
         QVERIFY2(code != 128 + SIGALRM, "an operation waited on the file");
@@ -342,6 +347,9 @@ private slots:
         QCOMPARE(LoadPlanLines("20030405.txt", [&bytes](QByteArrayView line) { bytes += line.size(); }), result);
         QCOMPARE(bytes, result == TLoadResult::Loaded ? size - size / 1000 : 0); // less one LF in 1000 bytes
         QVERIFY(PlanHasText("20030405.txt"));
+        const std::optional<QByteArray> content = PlanFileBytes("20030405.txt");
+        QCOMPARE(content.has_value(), result == TLoadResult::Loaded);
+        QCOMPARE(content.value_or(QByteArray()).size(), result == TLoadResult::Loaded ? size : 0);
     }
 
     // A link is the user's arrangement: a plan is read through it, and saved beside its target, which is
@@ -357,6 +365,7 @@ private slots:
         TLines got;
         QCOMPARE(LoadPlanLines("20030405.txt", got), TLoadResult::Loaded);
         QCOMPARE(got, TLines{"old"});
+        QCOMPARE(PlanFileBytes("20030405.txt"), std::optional<QByteArray>("old"));
 
         QCOMPARE(StorePlanLines("20030405.txt", {"new", "plan"}), TStoreResult::Stored);
         QCOMPARE(QFile::symLinkTarget("20030405.txt"), QDir::current().absoluteFilePath("elsewhere/plan.txt"));
@@ -395,6 +404,7 @@ private slots:
         QCOMPARE(LoadPlanLines("20030405.txt", got), TLoadResult::CannotOpen);
         QCOMPARE(StorePlanLines("20030405.txt", {"new"}), TStoreResult::CannotOpen);
         QVERIFY(!RemovePlanFile("20030405.txt"));
+        QCOMPARE(PlanFileBytes("20030405.txt"), std::nullopt);
         QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{"20030405.txt"});
         QCOMPARE(dir.Entries(), outside);
@@ -574,6 +584,7 @@ private slots:
         QCOMPARE(LoadPlanLines(name, got), TLoadResult::CannotOpen);
         QCOMPARE(StorePlanLines(name, {"new"}), TStoreResult::CannotOpen);
         QVERIFY(!RemovePlanFile(name));
+        QCOMPARE(PlanFileBytes(name), std::nullopt);
 
         QCOMPARE(got, TLines{});
         QCOMPARE(dir.Entries(), before);
