@@ -9,12 +9,14 @@
 #include "PlanFiles.h"
 #include "SearchWindow.h"
 #include "TrayIcon.h"
+#include "VersionsWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDirIterator>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QPlainTextEdit>
 
 namespace {
@@ -29,7 +31,8 @@ constexpr int DraftWait = 10000; // ms: a draft is written within the writer's l
 QStringList DraftFiles(const TFormFixture &f)
 {
     QStringList names;
-    QDirIterator it(f.dataHome.path(), {QStringLiteral("*.txt")}, QDir::Files, QDirIterator::Subdirectories);
+    Q_UNUSED(f);
+    QDirIterator it(TDraftStore::DefaultBase(), {QStringLiteral("*.txt")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         names << QFileInfo(it.next()).fileName();
     names.removeAll(QStringLiteral("plans-folder.txt"));
@@ -52,8 +55,9 @@ void TypeKeys(QWidget *widget, const QString &text)
 // Every draft on disk as "name=text", loose drafts named "loose", sorted.
 QStringList DraftTexts(const TFormFixture &f)
 {
+    Q_UNUSED(f);
     QStringList drafts;
-    QDirIterator it(f.dataHome.path(), {QStringLiteral("*.txt")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(TDraftStore::DefaultBase(), {QStringLiteral("*.txt")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QString name = QFileInfo(path).fileName();
@@ -336,6 +340,76 @@ private slots:
         QCOMPARE(DraftTexts(f), QStringList{u"20030404.txt=four+a"_qs});
         QVERIFY(f.form->close());
         QCOMPARE(f.dialogs.size(), 0);
+    }
+
+    // What 保存 replaced and 削除 removed, and a draft either ended unsaved, is listed by 以前の版…; the one chosen
+    // comes into the editor as the day's draft, and 保存 then brings the plan back byte for byte.
+    void aPlanReplacedOrRemovedComesBack_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("削除") << "削除"
+                              << "削除";
+        QTest::newRow("保存") << "保存"
+                              << "保存";
+    }
+    void aPlanReplacedOrRemovedComesBack()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, kind);
+        const QByteArray plan = "\x89\xef\x8b\x63 10\x8e\x9e\r\n\x8e\x91\x97\xbf"; // 会議 10時, 資料 in CP932
+        TFormFixture f(Apr4, {{"20030404.txt", plan}});
+        f.PickColumn(1);
+        if (command == "保存")
+            f.form->RichEdit1->setPlainText(u"new"_qs);
+        f.Click(command == "保存" ? f.form->ButtonRefresh : f.form->ButtonDel);
+        QCOMPARE(TScratchDir::Read("20030404.txt"), command == "保存" ? QByteArray("new") : QByteArray("<missing>"));
+        f.form->OpenVersions(Apr4);
+        QListWidget *rows = f.form->findChild<TVersionsWindow *>()->Rows();
+        QCOMPARE(rows->count(), 1);
+        QVERIFY2(rows->item(0)->text().contains(kind) && rows->item(0)->text().contains(u"会議 10時"_qs),
+                 qPrintable(rows->item(0)->text()));
+        rows->setCurrentRow(0);
+        QTest::keyClick(rows, Qt::Key_Return);
+        QCOMPARE(f.form->RichEdit1->toPlainText(), u"会議 10時\n資料"_qs);
+        QVERIFY(f.form->LabelUnsaved->isVisible());
+        // Nothing is written into the plans folder until 保存.
+        QCOMPARE(TScratchDir::Read("20030404.txt"), command == "保存" ? QByteArray("new") : QByteArray("<missing>"));
+        f.TakeMessages();
+        f.Click(f.form->ButtonRefresh);
+        QCOMPARE(f.TakeMessages(), QStringList());
+        QCOMPARE(TScratchDir::Read("20030404.txt"), plan);
+    }
+
+    // A draft 保存 ends without having shown it, and one 下書きを破棄 ends, are listed as 下書き.
+    void draftsEndedUnsavedAreListed()
+    {
+        TFormFixture f(Apr4, Plans);
+        f.PickColumn(2);
+        f.form->RichEdit1->setPlainText(u"five, draft of an earlier run"_qs);
+        f.Restart(true);
+        f.SetInputs(u"2003"_qs, April, u"05"_qs);
+        f.form->RichEdit1->setPlainText(u"five, saved"_qs);
+        f.Click(f.form->ButtonRefresh);
+        f.PickColumn(1);
+        f.form->RichEdit1->setPlainText(u"four, discarded"_qs);
+        f.form->RichEdit1->findChild<QAction *>()->trigger();
+        f.TakeMessages();
+        const auto listed = [&](QDate day) {
+            f.form->OpenVersions(day);
+            QStringList texts;
+            QListWidget *rows = f.form->findChild<TVersionsWindow *>()->Rows();
+            for (int k = 0; k < rows->count(); ++k)
+                texts << rows->item(k)->text();
+            return texts;
+        };
+        const QStringList five = listed(Apr5);
+        QCOMPARE(five.size(), 2);
+        QVERIFY2(five.filter(u"下書き"_qs).filter(u"five, draft of an earlier run"_qs).size() == 1,
+                 qPrintable(five.join('|')));
+        QVERIFY2(five.filter(u"保存"_qs).filter(u"five"_qs).size() == 1, qPrintable(five.join('|')));
+        const QStringList four = listed(Apr4);
+        QVERIFY2(four.filter(u"下書き"_qs).filter(u"four, discarded"_qs).size() == 1, qPrintable(four.join('|')));
     }
 
     // Without a day switch, the draft is written within seconds of the last key, and the day is told apart on

@@ -108,15 +108,14 @@ void TEditorDrafts::End(QDate day)
 void TEditorDrafts::Discard()
 {
     writer_.Forget(QDate());
-    if (heldDay_.isValid()) {
-        ToHistory(heldDay_);
+    // The editor shows the draft's latest text, also what was typed since it was last written.
+    const QDate day = heldDay_.isValid() ? heldDay_ : shown_;
+    if (history_ && day.isValid())
+        history_(day, Text());
+    if (heldDay_.isValid())
         RemoveDraft(heldDay_);
-    }
-    if (!heldLoose_.isEmpty()) {
-        if (history_ && shown_.isValid())
-            history_(shown_, Text());
+    if (!heldLoose_.isEmpty())
         store_.RemoveLoose(heldLoose_);
-    }
     heldDay_ = QDate();
     heldLoose_.clear();
     SetUnsaved(false);

@@ -19,6 +19,7 @@ TPlanCommands::TPlanCommands(TDateInputs &inputs, QPlainTextEdit *editor, QByteA
       pending_(pendingName),
       folder_(folder),
       drafts_(drafts),
+      history_(folder.Path()),
       guard_(seen_, editor)
 {
     drafts_.SetQuestions([this] { return SaveDay(); }, [this](QDate day) { return PlanBase(day); },
@@ -200,15 +201,16 @@ void TPlanCommands::DiscardDraft()
         Emptied();
 }
 
-void TPlanCommands::ShowVersion(QDate day, const QString &text)
+bool TPlanCommands::ShowVersion(QDate day, const QString &text)
 {
     if (!Open(day))
-        return;
+        return false;
     // Chosen by the user in place of what the editor showed: it is the day's draft now, written to the plans
     // folder only by 保存.
     drafts_.Load([&] { editor_->setPlainText(text); });
     drafts_.Showing(day, drafts_.Holds(day));
     drafts_.Changed();
+    return true;
 }
 
 QDate TPlanCommands::SaveDay() const
@@ -241,16 +243,17 @@ bool TPlanCommands::KeepEditor()
     return false;
 }
 
+// The plan as it is, kept before it is replaced or removed. A history that cannot be written stops no save:
+// the user asked for the new plan, and a full data folder must not keep them from storing it.
 void TPlanCommands::KeepPlanVersion(const QByteArray &name, TPlanHistory::TWhy why)
 {
-    Q_UNUSED(name);
-    Q_UNUSED(why);
+    if (const std::optional<QByteArray> bytes = PlanFileBytes(name))
+        history_.Keep(name, why, *bytes);
 }
 
 void TPlanCommands::KeepDraftVersion(QDate day, const QString &text)
 {
-    Q_UNUSED(day);
-    Q_UNUSED(text);
+    history_.Keep(PlanFileName(day), TPlanHistory::TWhy::Draft, text.toUtf8());
 }
 
 // The draft in place of the plan, with no message about the plan: the user sees what they typed. A Save of it

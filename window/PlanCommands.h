@@ -41,8 +41,12 @@ public:
     bool Open(QDate day);
     // 下書きを破棄: the draft of the editor's day ends, and the editor shows the stored plan.
     void DiscardDraft();
-    // A kept version of the day's plan (以前の版…) in the editor, as the day's draft.
-    void ShowVersion(QDate day, const QString &text);
+    // A kept version of the day's plan (以前の版…) in the editor, as the day's draft. False when the editor's
+    // text could not be kept first: nothing changed then.
+    bool ShowVersion(QDate day, const QString &text);
+
+    // Every plan a Save replaced or a Delete removed, and every draft that ended unsaved.
+    TPlanHistory &History() { return history_; }
 
 signals:
     // A Save or a Delete changed the plans folder.
@@ -70,5 +74,6 @@ private:
     // Every plan file this window read, wrote or found missing: a Save or Delete there checks that nobody
     // changed it since.
     TSeenPlans seen_;
+    TPlanHistory history_;
     TChangeGuard guard_;
 };

@@ -12,6 +12,7 @@
 #include "PlanCommands.h"
 #include "PlanDays.h"
 #include "PlanFolder.h"
+#include "PlanVersions.h"
 #include "Settings.h"
 #include "SideWindows.h"
 #include "Startup.h"
@@ -153,6 +154,19 @@ void TForm1::ConnectActions()
     discardDraft_ = actions_->AddEditorCommand(RichEdit1, QStringLiteral("下書きを破棄"));
     discardDraft_->setEnabled(false);
     connect(discardDraft_, &QAction::triggered, this, FolderCommand("開けません", &TForm1::DiscardDraft));
+    // 以前の版…: of the calendar's selected day from the strip's and the calendar's menus, of the editor's day
+    // from the editor's own. What is chosen comes into the editor as the day's draft.
+    versions_ = new TPlanVersions(this, commands_->History(), *drafts_);
+    connect(actions_->AddCommand(QStringLiteral("以前の版…"), QKeySequence()), &QAction::triggered, this,
+            ui::Handler([this] { OpenVersions(MonthCalendar1->selectedDate()); }));
+    connect(actions_->AddEditorCommand(RichEdit1, QStringLiteral("以前の版…")), &QAction::triggered, this,
+            ui::Handler([this] {
+                OpenVersions(drafts_->Shown().isValid() ? drafts_->Shown() : MonthCalendar1->selectedDate());
+            }));
+    connect(versions_, &TPlanVersions::Chosen, this, ui::Handler([this](QDate day, const QString &text) {
+                if (commands_->ReachesFolder("開けません") && commands_->ShowVersion(day, text))
+                    ShowSelected(day);
+            }));
 }
 
 // What the editor holds and is not saved is kept before the program ends, however it ends: 終了, the window
@@ -281,6 +295,11 @@ void TForm1::OpenSearch()
 void TForm1::OpenSameDay()
 {
     sides_->OpenSameDay(MonthCalendar1->selectedDate());
+}
+
+void TForm1::OpenVersions(QDate day)
+{
+    versions_->Open(day);
 }
 
 void TForm1::OpenSettings()

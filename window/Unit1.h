@@ -13,6 +13,7 @@
 //   TWeekStrip, TMonthCalendar (ui/)  the strip and the calendar, their days, holidays and marks
 //   TTrayIcon (ui/)              today at a glance in the notification area
 //   TSideWindows (window/)       予定の検索, 過去の同じ日 and 設定… (the user's choices, settings/)
+//   TPlanVersions (window/)      以前の版…: the plan history (drafts/) and the drafts without a date
 //   TExportActions (ui/)         the plans as iCalendar and PDF, and an .ics kept up to date
 
 #include "ui_Unit1.h"
@@ -32,6 +33,7 @@ class TFormActions;
 class TFormLook;
 class TPlanCommands;
 class TPlanFolder;
+class TPlanVersions;
 class TSameDayWindow;
 class TSearchWindow;
 class TSettingsDialog;
@@ -83,6 +85,8 @@ public:
     // the tray icon's menu).
     void OpenSameDay();
     void OpenSettings();
+    // 以前の版… of the day: the plans 保存 replaced and 削除 removed, and the drafts that ended unsaved.
+    void OpenVersions(QDate day);
 
     // The strip column (1 to 7) whose day's plan is the file name, if any.
     std::optional<int> StripColumnOfFile(const QByteArray &name) const;
@@ -136,4 +140,5 @@ private:
     TFormActions *actions_ = nullptr;
     QAction *discardDraft_ = nullptr;
     TSideWindows *sides_ = nullptr;
+    TPlanVersions *versions_ = nullptr;
 };
