@@ -171,7 +171,7 @@ void TPlanCommands::Delete()
     emit PlanWritten();
 }
 
-bool TPlanCommands::Open(QDate day)
+bool TPlanCommands::Enter(QDate day)
 {
     if (!KeepEditor())
         return false;
@@ -179,6 +179,13 @@ bool TPlanCommands::Open(QDate day)
     inputs_.Fill(day);
     // The editor shows the day now, and 保存 writes there: a name an earlier View left pending is no longer.
     pending_.clear();
+    return true;
+}
+
+bool TPlanCommands::Open(QDate day)
+{
+    if (!Enter(day))
+        return false;
     if (const std::optional<QString> draft = drafts_.Draft(day)) {
         ShowDraft(day, *draft);
         return true;
@@ -203,13 +210,15 @@ void TPlanCommands::DiscardDraft()
 
 bool TPlanCommands::ShowVersion(QDate day, const QString &text)
 {
-    if (!Open(day))
+    if (!Enter(day))
         return false;
-    // Chosen by the user in place of what the editor showed: it is the day's draft now, written to the plans
-    // folder only by 保存.
+    // Chosen by the user in place of the day's draft, which goes to the history, or its plan: it is the day's
+    // draft now, written to the plans folder only by 保存.
+    drafts_.End(day);
     drafts_.Load([&] { editor_->setPlainText(text); });
-    drafts_.Showing(day, drafts_.Holds(day));
+    drafts_.Showing(day, false);
     drafts_.Changed();
+    ShowConflictCopies(PlanFileName(day));
     return true;
 }
 

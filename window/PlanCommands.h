@@ -54,6 +54,8 @@ signals:
 
 private:
     TLoadResult ShowPlan(const QByteArray &name, bool keepEditor = false);
+    // The inputs take the day, after the editor's text was kept: false when it could not be.
+    bool Enter(QDate day);
     void ShowDraft(QDate day, const QString &draft);
     void Emptied();
     // The day 保存 would write to now; invalid when it would write no day's plan.

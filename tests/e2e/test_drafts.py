@@ -14,6 +14,7 @@ import unittest
 
 import planner
 import x11
+import x11
 from planner import Planner, plan_name, wait_until
 
 
@@ -103,6 +104,34 @@ class KeptDrafts(unittest.TestCase):
             p.expect_no_dialog()
             self.assertEqual(p.strip_cells()[1][2], "○")
         self.assertEqual(os.listdir(self.plans), [planner.plan_name(tomorrow)])
+
+    def test_a_plan_deleted_by_mistake_comes_back_through_the_earlier_versions(self):
+        """削除 of tomorrow's plan, then 以前の版… from the editor's menu (the Menu key), Return on the newest row
+        and 保存: the plan file is back, byte for byte, and nothing was written before 保存."""
+        tomorrow = datetime.date.today() + datetime.timedelta(days=1)
+        name = planner.plan_name(tomorrow)
+        plan = planner.cp932_lines("歯医者 15時", "保険証を持つ")
+        with Planner({name: plan}, data=self.data) as p:
+            p.click_strip(2)
+            p.wait_editor("歯医者 15時\n保険証を持つ")
+            p.click("ButtonDel")
+            p.wait_file(name, None)
+            p.click("RichEdit1")
+            before = set(x11.search(".*", pid=p.process.pid))
+            x11.key("Menu")
+            wait_until(lambda: set(x11.search(".*", pid=p.process.pid)) - before, "the editor's menu")
+            x11.key("Up", "Return")
+            versions = wait_until(lambda: next((top for top in p.accessible_app().children()
+                                                if top.role() == "dialog" and top.label() == "以前の版"), None),
+                                  "the 以前の版 window")
+            rows = [n.label() for n in versions.walk() if n.role() == "list item"]
+            self.assertTrue(rows and "削除" in rows[0] and "歯医者 15時" in rows[0], rows)
+            x11.key("Return")
+            p.wait_editor("歯医者 15時\n保険証を持つ", "the version in the editor")
+            self.assertEqual(p.control("RichEdit1").description(), "未保存")
+            self.assertIsNone(p.read(name), "a version chosen is written only by 保存")
+            p.click("ButtonRefresh")
+            p.wait_file(name, plan)
 
 
 class DataFolders(unittest.TestCase):
