@@ -464,8 +464,9 @@ void TestExport::aFolderThatCannotBeListedWritesNothing_data()
     QTest::addColumn<QString>("folder");
     QTest::newRow("no such folder") << "missing";
     QTest::newRow("a file") << "20030501.txt";
-    QTest::newRow("removed under the process") << "removed";
 #ifdef Q_OS_UNIX
+    // Windows keeps a program's folder from being removed, and has no permission bits to lock one with.
+    QTest::newRow("removed under the process") << "removed";
     QTest::newRow("not to be listed by the user") << "locked";
 #endif
 }
@@ -518,9 +519,12 @@ void TestExport::anUnwritableFileIsReportedAndKept_data()
     QTest::newRow("no such folder") << "missing/plans.ics";
     QTest::newRow("a folder") << "folder";
     QTest::newRow("read-only file") << "readonly.ics";
+#ifdef Q_OS_UNIX
+    // QFile::link makes a shortcut on Windows, which is a file of its own.
     QTest::newRow("a link to a read-only file") << "to-readonly.ics";
     QTest::newRow("a dangling link") << "dangling.ics";
     QTest::newRow("a link to a folder") << "to-folder.ics";
+#endif
 }
 
 void TestExport::anUnwritableFileIsReportedAndKept()
@@ -551,6 +555,9 @@ void TestExport::anUnwritableFileIsReportedAndKept()
 // stays a link.
 void TestExport::aLinkToTheFileIsFollowedAndStays()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("QFile::link makes a shortcut on Windows, which is a file of its own");
+#endif
     TScratchDir dir;
     WritePlan(QDate(2003, 5, 1), "メーデー");
     QVERIFY(QDir().mkdir("synced"));

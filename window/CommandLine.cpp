@@ -11,6 +11,9 @@
 #include <optional>
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX // std::max below
+#endif
 #include <windows.h>
 
 #include <shellapi.h>
