@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace planexport {
@@ -111,9 +112,16 @@ private:
     QByteArray buffer_;
 };
 
+// "20261213T102030Z" for a time after 1970, in seconds; QDateTime's formatting took a tenth of an export.
 QByteArray Stamp(qint64 modified)
 {
-    return QDateTime::fromSecsSinceEpoch(modified, Qt::UTC).toString(u"yyyyMMdd'T'HHmmss'Z'").toLatin1();
+    constexpr qint64 Day = 86400;
+    const QDate day = QDate(1970, 1, 1).addDays(modified / Day);
+    const qint64 second = modified % Day;
+    char text[24];
+    const int length = std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", day.year(), day.month(),
+                                     day.day(), int(second / 3600), int(second / 60 % 60), int(second % 60));
+    return QByteArray(text, length);
 }
 
 // SEQUENCE is an INTEGER, a signed 32-bit number: seconds counted from 2000 last until 2068.

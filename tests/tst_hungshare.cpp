@@ -11,7 +11,9 @@
 #include "AutoExport.h"
 #include "Dialogs.h"
 #include "ExportDialog.h"
+#include "Ics.h"
 #include "PlanFolder.h"
+#include "SameDay.h"
 #include "SameDayWindow.h"
 #include "Settings.h"
 #include "Startup.h"
@@ -257,6 +259,31 @@ private slots:
         QVERIFY(planexport::TAutoExport().Pending(folder));
         share.Hang(false);
         QTest::qWait(200); // what was left finds nobody to tell
+    }
+
+    // A share whose server stops answering in the middle of a listing: the listing fails, where Qt's would
+    // end as if the folder were empty and give a calendar of no events. Nothing is written, and the folder is
+    // named, as 過去の同じ日 names it.
+    void aShareWhoseListingFailsGivesNoExport()
+    {
+        TScratchDir dir;
+        THangingShare share(10);
+        if (!share.Mounted())
+            QSKIP("no /dev/fuse for the share");
+        TScratchDir::Write(share.Source() + "/20030404.txt", Cp932Plan);
+        TScratchDir::Write("plans.ics", "old");
+        QCOMPARE(planexport::ExportIcs(share.Share(), "plans.ics").result, planexport::TWriteResult::Written);
+        const QByteArray exported = TScratchDir::Read("plans.ics");
+        share.FailListing();
+        const planexport::TExportResult result = planexport::ExportIcs(share.Share(), "plans.ics");
+        QCOMPARE(result.result, planexport::TWriteResult::UnreadableFolder);
+        QVERIFY(planexport::FailureText(result, "plans.ics").contains(share.Share()));
+        QCOMPARE(TScratchDir::Read("plans.ics"), exported);
+        QString error;
+        QVERIFY(search::SameDayInOtherYears(share.Share(), QDate(2004, 4, 4), &error).isEmpty());
+        QVERIFY(!error.isEmpty());
+        share.FailListing(false);
+        QCOMPARE(search::SameDayInOtherYears(share.Share(), QDate(2004, 4, 4), &error).size(), 1);
     }
 
 private:
