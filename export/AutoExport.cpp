@@ -85,6 +85,8 @@ void TAutoExport::Note(const QString &folder)
     const QString path = NotePath(folder);
     if (QFile::exists(path) || !QDir().mkpath(notes_))
         return;
+    // The note names a plans folder: the user's alone, as the drafts beside it are.
+    QFile::setPermissions(notes_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile note(path);
     if (note.open(QIODevice::WriteOnly))
         note.write(folder.toUtf8());

@@ -28,6 +28,10 @@ private slots:
         QTest::addColumn<QString>("error");
         const QDate none;
         QTest::newRow("none: the window") << QStringList{} << TAction::Window << "" << none << none << none << "";
+        // QApplication takes them from the program's arguments itself.
+        QTest::newRow("Qt's options: the window")
+            << QStringList{"-geometry", "300x200+0+0", "-platform", "offscreen", "-reverse", "--style=fusion"}
+            << TAction::Window << "" << none << none << none << "";
         QTest::newRow("--help") << QStringList{"--help"} << TAction::Help << "" << none << none << none << "";
         QTest::newRow("-h") << QStringList{"-h"} << TAction::Help << "" << none << none << none << "";
         QTest::newRow("--version") << QStringList{"--version"} << TAction::Version << "" << none << none << none << "";
@@ -52,8 +56,10 @@ private slots:
         auto wrong = [&](const char *name, const QStringList &words, const char *named) {
             QTest::newRow(name) << words << TAction::Wrong << "" << none << none << none << QString::fromUtf8(named);
         };
-        wrong("an unknown option", {"--since", "2003-01-01"}, "--since");
-        wrong("an unknown letter", {"-x"}, "-x");
+        wrong("an unknown option", {"--since", "2003-01-01"}, "です: --since");
+        wrong("an unknown option with its value", {"--since=2003-01-01"}, "です: --since");
+        wrong("an unknown letter", {"-x"}, "です: -x");
+        wrong("letters run together", {"-hv"}, "です: -hv");
         wrong("an unknown option beside --help", {"--help", "--bogus"}, "--bogus");
         wrong("a word alone", {"plans"}, "plans");
         wrong("no file", {"--export-ics"}, "--export-ics");

@@ -107,7 +107,10 @@ void TSettingsDialog::ShowSettings()
     const QSignalBlocker blockEra(era_);
     era_->setChecked(settings_.Era());
     weekStart_->setCurrentIndex(weekStart_->findData(int(settings_.WeekStart())));
-    folderBox_->setTitle(QStringLiteral("この予定フォルダー（%1）").arg(QDir::toNativeSeparators(folder_)));
+    // A deep folder's path would widen the dialog past the screen: its middle gives way.
+    const QString path = fontMetrics().elidedText(QDir::toNativeSeparators(folder_), Qt::ElideMiddle, 360);
+    folderBox_->setTitle(QStringLiteral("この予定フォルダー（%1）").arg(path));
+    folderBox_->setToolTip(QDir::toNativeSeparators(folder_));
     calendarName_->setPlaceholderText(planexport::DefaultCalendarName(folder_));
     calendarName_->setText(settings_.CalendarName(folder_));
     exportIcs_->setText(settings_.ExportIcs(folder_));

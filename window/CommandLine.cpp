@@ -79,6 +79,27 @@ const TOption Options[] = {
      }},
 };
 
+// Qt's own options (QGuiApplication's, QApplication's and X11's), which QApplication takes from the program's
+// arguments itself: known here so that they start the window as they always have, in X11's spelling with one
+// hyphen (-geometry 640x480+0+0) or with two.
+struct TQtOption {
+    const char *name;
+    bool value;
+};
+constexpr TQtOption QtOptions[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},
+    {"qwindowtitle", true},    {"geometry", true},
+    {"title", true},           {"icon", true},
+    {"display", true},         {"name", true},
+    {"session", true},         {"style", true},
+    {"stylesheet", true},      {"qmljsdebugger", true},
+    {"reverse", false},        {"widgetcount", false},
+    {"nograb", false},         {"dograb", false},
+    {"sync", false},
+};
+
 QString Spelled(const QString &name)
 {
     return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
@@ -93,10 +114,15 @@ TCommandLine Wrong(const QString &error)
 }
 
 // QCommandLineParser's own messages are English and name no option the way it was typed.
-QString ParseError(const QCommandLineParser &parser)
+QString ParseError(const QCommandLineParser &parser, const QStringList &arguments)
 {
-    if (!parser.unknownOptionNames().isEmpty())
-        return QStringLiteral("分からないオプションです: %1").arg(Spelled(parser.unknownOptionNames().constFirst()));
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const QString name = parser.unknownOptionNames().constFirst();
+        const QRegularExpression typed(QStringLiteral("^--?%1(=.*)?$").arg(QRegularExpression::escape(name)));
+        const qsizetype at = arguments.indexOf(typed, 1);
+        return QStringLiteral("分からないオプションです: %1")
+            .arg(at > 0 ? arguments[at].section(u'=', 0, 0) : Spelled(name));
+    }
     const QRegularExpressionMatch missing =
         QRegularExpression(QStringLiteral("^Missing value after '(.*)'")).match(parser.errorText());
     if (missing.hasMatch())
@@ -155,13 +181,18 @@ QStringList ProgramArguments(int argc, char **argv)
 TCommandLine ParseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
+    // -geometry is Qt's option, not -g -e -o ...; -h and -v are ours all the same.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const TOption &option : Options)
         parser.addOption(QCommandLineOption(option.names, option.help, option.value));
+    for (const TQtOption &option : QtOptions)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), {},
+                                            option.value ? QStringLiteral("value") : QString()));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--export-pdf のファイル"));
     // Every word is looked at, so that a mistake in one never starts the window: QCommandLineParser's own
     // order, the version before the help, both after the words' form.
     if (!parser.parse(arguments))
-        return Wrong(ParseError(parser));
+        return Wrong(ParseError(parser, arguments));
     TCommandLine command;
     if (parser.isSet(QStringLiteral("version")) || parser.isSet(QStringLiteral("help"))) {
         command.action = parser.isSet(QStringLiteral("version")) ? TAction::Version : TAction::Help;

@@ -5,6 +5,7 @@
 // The program's words, by QCommandLineParser's conventions (--name value or --name=value, -h, --help,
 // --version, -- before a word that starts with -):
 //   day-planner [options]                                   the window on the current directory's plans
+//                                                           (Qt's own, such as -geometry, go to the window)
 //   day-planner --export-ics FILE [--from YYYY-MM-DD] [--to YYYY-MM-DD]
 //   day-planner --export-pdf YYYY-MM FILE
 // They are taken before anything needs a display: the help, the version, the exports and words that are
