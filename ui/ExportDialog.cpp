@@ -199,6 +199,8 @@ void TExportDialog::Exported(const QString &path, const planexport::TExportResul
 {
     cancel_.reset();
     ShowExporting(false);
+    if (result.result == planexport::TWriteResult::Cancelled)
+        return; // the dialog was closed meanwhile
     if (const QString failure = planexport::FailureText(result, path); !failure.isEmpty()) {
         ShowMessage(failure);
         return;
