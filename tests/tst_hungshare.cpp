@@ -261,6 +261,40 @@ private slots:
         QTest::qWait(200); // what was left finds nobody to tell
     }
 
+    // キャンセル while the export waits on the share: the dialog goes at once, and once the share answers the
+    // export stops without writing anything, and without leaving its file beside the chosen one.
+    void closingTheDialogStopsItsExport()
+    {
+        TScratchDir dir;
+        THangingShare share(10);
+        if (!share.Mounted())
+            QSKIP("no /dev/fuse for the share");
+        for (int day = 1; day <= 9; ++day)
+            TScratchDir::Write(share.Source() + QStringLiteral("/2003040%1.txt").arg(day), Cp932Plan);
+        QTemporaryDir out;
+        QVERIFY(QDir::setCurrent(share.Share()));
+        QStringList messages;
+        ui::SetDialogSink([&messages](const ui::TShownDialog &d) { messages.append(d.text); });
+        const auto noSink = qScopeGuard([] { ui::SetDialogSink(nullptr); });
+        auto form = std::make_unique<TForm1>(Apr4);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(form->Folder().Quiet(), 5000);
+
+        share.Hang();
+        QPointer<ui::TExportDialog> dialog =
+            Export(*form, QStringLiteral("予定を書き出す…"), out.filePath("plans.ics"));
+        QVERIFY(dialog && dialog->Exporting());
+        QTRY_VERIFY_WITH_TIMEOUT(share.Waited(), 5000);
+        dialog->reject();
+        QTRY_VERIFY(!dialog);
+        share.Hang(false);
+        QTest::qWait(500);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(messages, QStringList());
+        form.reset();
+    }
+
     // A share whose server stops answering in the middle of a listing: the listing fails, where Qt's would
     // end as if the folder were empty and give a calendar of no events. Nothing is written, and the folder is
     // named, as 過去の同じ日 names it.
