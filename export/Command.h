@@ -2,20 +2,21 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #pragma once
 
-// The exports run from the command line, in the plans folder (the current directory):
-//   day-planner --export-ics FILE [--from YYYY-MM-DD] [--to YYYY-MM-DD]
-//   day-planner --export-pdf YYYY-MM FILE
-// They need no display, show no window and never meet a running planner: they only read plans.
+// The exports run from the command line, in the plans folder (the current directory), once the words are
+// taken (see window/CommandLine.h). They need no display, show no window and never meet a running planner:
+// they only read plans, and the user's settings for the folder's calendar name.
+
+#include "Ics.h"
+
+#include <QDate>
+#include <QString>
 
 namespace planexport {
 
-// Whether the arguments ask for an export rather than the window. Looks at the words alone, before anything
-// of the window's start-up has run, so that the window's start costs nothing more.
-bool IsExportCommand(int argc, char **argv);
-
-// Runs the export the arguments ask for and returns the program's exit status: 0 when the file holds the
-// export, 1 when it could not be made (a message on stderr names why, and any plan that could not be read),
-// 2 for arguments it cannot take.
-int RunExportCommand(int argc, char **argv);
+// Each returns the program's exit status: 0 when the file holds the export, 1 when it could not be made (a
+// message on stderr names why: the file, the plans folder that could not be listed, or the plans that could
+// not be read; nothing is written then). argc and argv are the program's, for the application object.
+int RunExportIcs(int argc, char **argv, const QString &file, TDayRange range);
+int RunExportPdf(int argc, char **argv, QDate month, const QString &file);
 
 } // namespace planexport

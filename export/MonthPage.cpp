@@ -3,12 +3,12 @@
 #include "MonthPage.h"
 
 #include "Holidays.h"
+#include "Replacement.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -54,13 +54,13 @@ QStringList ShownLines(const QString &plan, const QFontMetricsF &metrics, qreal 
 
 } // namespace
 
-TMonthPlans ReadMonth(const QString &folder, QDate first)
+TMonthPlans ReadMonth(const QString &folder, QDate first, const std::atomic_bool *cancelled)
 {
     TMonthPlans month;
     month.first = QDate(first.year(), first.month(), 1);
     const TDayRange range{month.first, month.first.addMonths(1).addDays(-1)};
-    month.unreadable =
-        ReadPlans(folder, range, [&](QDate day, const QString &text) { month.plans.insert(day.day(), text); });
+    month.read = ReadPlans(
+        folder, range, [&](const TDayPlan &plan) { month.plans.insert(plan.date.day(), plan.text); }, cancelled);
     return month;
 }
 
@@ -148,20 +148,18 @@ void DrawMonthPage(QPainter &painter, const QRectF &page, const TMonthPlans &mon
     painter.restore();
 }
 
-TExportResult ExportMonthPdf(const QString &folder, QDate first, const QString &path)
+TExportResult ExportMonthPdf(const QString &folder, QDate first, const QString &path, const std::atomic_bool *cancelled)
 {
+    const TMonthPlans month = ReadMonth(folder, first, cancelled);
+    if (!month.read.Complete())
+        return ReadFailure(month.read, folder);
     TExportResult result;
-    const TMonthPlans month = ReadMonth(folder, first);
-    if (!month.unreadable.isEmpty()) {
-        result.result = TWriteResult::UnreadablePlans;
-        result.unreadable = month.unreadable;
-        return result;
-    }
-    QSaveFile file(path);
-    if (!OpenReplacement(file, &result.error))
+    result.folder = folder;
+    TReplacement file(path);
+    if (!file.Open(&result.error))
         return result;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&file.File());
         writer.setCreator(QStringLiteral("カレンダー"));
         writer.setTitle(QStringLiteral("%1年%2月").arg(month.first.year()).arg(month.first.month()));
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
@@ -173,11 +171,11 @@ TExportResult ExportMonthPdf(const QString &folder, QDate first, const QString &
         DrawMonthPage(painter, QRectF(0, 0, printable.width(), printable.height()), month);
         result.events = int(month.plans.size());
     }
-    if (!file.commit()) {
-        result.error = file.errorString();
+    if (cancelled && cancelled->load()) {
+        result.result = TWriteResult::Cancelled;
         return result;
     }
-    result.result = TWriteResult::Written;
+    result.result = file.Commit(&result.error) ? TWriteResult::Written : TWriteResult::CannotWrite;
     return result;
 }
 

@@ -23,11 +23,11 @@ namespace planexport {
 struct TMonthPlans {
     QDate first;              // the month's first day
     QMap<int, QString> plans; // day of the month -> the plan's text, for the days that have one
-    QStringList unreadable;   // the plan files that could not be read
+    TPlansRead read;          // whether every plan was read: the page is only drawn when it was
 };
 
 // The month's plans in the folder, as the planner shows them.
-TMonthPlans ReadMonth(const QString &folder, QDate first);
+TMonthPlans ReadMonth(const QString &folder, QDate first, const std::atomic_bool *cancelled = nullptr);
 
 // The font of the page: a Japanese one the system has, which the PDF embeds.
 QFont PageFont();
@@ -35,8 +35,9 @@ QFont PageFont();
 // Draws the month into the rectangle (the page's printable area, in the painter's device coordinates).
 void DrawMonthPage(QPainter &painter, const QRectF &page, const TMonthPlans &month);
 
-// The month as one landscape A4 page of PDF at path, written atomically. Plans that cannot be read give
-// UnreadablePlans and no file, as in ExportIcs.
-TExportResult ExportMonthPdf(const QString &folder, QDate first, const QString &path);
+// The month as one landscape A4 page of PDF at path, written as ExportIcs writes. A folder that cannot be
+// listed or plans that cannot be read give no file, as there.
+TExportResult ExportMonthPdf(const QString &folder, QDate first, const QString &path,
+                             const std::atomic_bool *cancelled = nullptr);
 
 } // namespace planexport

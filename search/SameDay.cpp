@@ -3,28 +3,25 @@
 #include "SameDay.h"
 
 #include "PlanFiles.h"
-#include "PlanSearch.h"
+#include "PlanListing.h"
 #include "PlanText.h"
-
-#include <QDir>
-#include <QDirIterator>
 
 #include <algorithm>
 
 namespace search {
 
-QList<TSameDay> SameDayInOtherYears(const QString &folder, QDate date)
+QList<TSameDay> SameDayInOtherYears(const QString &folder, QDate date, QString *folderError)
 {
     if (!date.isValid())
         return {};
     // Only names PlanFileName gives, as the search takes them: never a conflict copy or a temporary file.
+    const TPlanListing listing = ListPlanDays(folder);
+    if (folderError)
+        *folderError = listing.error;
     QList<QDate> days;
-    for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-         it.hasNext();) {
-        it.next();
-        const std::optional<QDate> day = PlanDate(it.fileName());
-        if (day && day->month() == date.month() && day->day() == date.day() && day->year() != date.year())
-            days.append(*day);
+    for (const QDate day : listing.days) {
+        if (day.month() == date.month() && day.day() == date.day() && day.year() != date.year())
+            days.append(day);
     }
     std::sort(days.begin(), days.end(), std::greater<>());
 

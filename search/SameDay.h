@@ -21,7 +21,7 @@ struct TSameDay {
 
 // The plans (files holding at least one byte, by the strip's rule) on date's month and day in every year
 // but date's own, newest first. 29 February is found in leap years only: a file named after a day that
-// does not exist is no plan.
-QList<TSameDay> SameDayInOtherYears(const QString &folder, QDate date);
+// does not exist is no plan. A folder that cannot be listed gives none, and why in folderError (else empty).
+QList<TSameDay> SameDayInOtherYears(const QString &folder, QDate date, QString *folderError = nullptr);
 
 } // namespace search

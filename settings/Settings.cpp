@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "Settings.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,9 @@ namespace {
 const QString EraKey = QStringLiteral("era");
 const QString WeekStartKey = QStringLiteral("weekStart");
 const QString ExportIcsKey = QStringLiteral("exportIcs");
+const QString CalendarNameKey = QStringLiteral("calendarName");
+const QString PathKey = QStringLiteral("path");
+const QString FolderPrefix = QStringLiteral("folder-");
 
 QString BoolText(bool value)
 {
@@ -24,6 +28,13 @@ QString BoolText(bool value)
 QString WeekStartText(Qt::DayOfWeek day)
 {
     return day == Qt::Monday ? QStringLiteral("monday") : QStringLiteral("sunday");
+}
+
+// QSettings takes a slash as a step into a group: the folder's path is a value, and a hash names its section.
+QString FolderGroup(const QString &folder)
+{
+    return FolderPrefix
+        + QString::fromLatin1(QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).left(8).toHex());
 }
 
 } // namespace
@@ -59,7 +70,16 @@ void TSettings::Read()
     const QString weekStart = file.value(WeekStartKey).toString().trimmed().toLower();
     if (weekStart == WeekStartText(Qt::Monday))
         weekStart_ = Qt::Monday;
-    exportIcs_ = file.value(ExportIcsKey).toString();
+    sharedExport_ = file.value(ExportIcsKey).toString();
+    for (const QString &group : file.childGroups()) {
+        if (!group.startsWith(FolderPrefix))
+            continue;
+        const QString folder = file.value(group + u'/' + PathKey).toString();
+        if (!folder.isEmpty())
+            folders_.insert(folder,
+                            {file.value(group + u'/' + CalendarNameKey).toString(),
+                             file.value(group + u'/' + ExportIcsKey).toString()});
+    }
 }
 
 bool TSettings::SetEra(bool era)
@@ -68,7 +88,7 @@ bool TSettings::SetEra(bool era)
         return true;
     era_ = era;
     emit EraChanged(era_);
-    return Write(EraKey, BoolText(era_));
+    return Write({}, {{EraKey, BoolText(era_)}});
 }
 
 bool TSettings::SetWeekStart(Qt::DayOfWeek day)
@@ -78,19 +98,43 @@ bool TSettings::SetWeekStart(Qt::DayOfWeek day)
         return true;
     weekStart_ = day;
     emit WeekStartChanged(weekStart_);
-    return Write(WeekStartKey, WeekStartText(weekStart_));
+    return Write({}, {{WeekStartKey, WeekStartText(weekStart_)}});
 }
 
-bool TSettings::SetExportIcs(const QString &path)
+bool TSettings::SetCalendarName(const QString &folder, const QString &name)
 {
-    if (path == exportIcs_)
+    if (name == CalendarName(folder))
         return true;
-    exportIcs_ = path;
-    emit ExportIcsChanged(exportIcs_);
-    return Write(ExportIcsKey, exportIcs_);
+    folders_[folder].calendarName = name;
+    emit CalendarNameChanged(folder, name);
+    return WriteFolder(folder, CalendarNameKey, name);
 }
 
-bool TSettings::Write(const QString &key, const QString &value)
+bool TSettings::SetExportIcs(const QString &folder, const QString &path)
+{
+    if (path == ExportIcs(folder))
+        return true;
+    folders_[folder].exportIcs = path;
+    emit ExportIcsChanged(folder, path);
+    return WriteFolder(folder, ExportIcsKey, path);
+}
+
+void TSettings::AdoptSharedExport(const QString &folder)
+{
+    if (sharedExport_.isEmpty())
+        return;
+    const QString shared = std::exchange(sharedExport_, {});
+    if (ExportIcs(folder).isEmpty())
+        SetExportIcs(folder, shared);
+    Write({}, {{ExportIcsKey, QString()}});
+}
+
+bool TSettings::WriteFolder(const QString &folder, const QString &key, const QString &value)
+{
+    return Write(FolderGroup(folder), {{PathKey, folder}, {key, value}});
+}
+
+bool TSettings::Write(const QString &group, const QList<std::pair<QString, QString>> &values)
 {
     // The folder is made ours alone before the file is written into it: QSettings writes through a
     // temporary file renamed into place, whose permissions are the umask's until set below.
@@ -99,7 +143,13 @@ bool TSettings::Write(const QString &key, const QString &value)
         return false;
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QSettings file(path_, QSettings::IniFormat);
-    file.setValue(key, value);
+    for (const auto &[key, value] : values) {
+        const QString name = group.isEmpty() ? key : group + u'/' + key;
+        if (value.isNull())
+            file.remove(name);
+        else
+            file.setValue(name, value);
+    }
     file.sync();
     QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return file.status() == QSettings::NoError;

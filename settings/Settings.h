@@ -10,9 +10,17 @@
 // A missing, empty or unreadable file, and a key whose value is none of those written here, give the
 // default without a word: the planner must start whatever is left in the file. The file and its folder are
 // readable by the user alone.
+//
+// Some choices belong to a plans folder (its calendar's name, the file its plans are kept exported to): each
+// folder has a section of its own, [folder-<hash of its path>], that names the folder's absolute path (key
+// path) beside them.
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
+
+#include <utility>
 
 namespace settings {
 
@@ -35,30 +43,48 @@ public:
     // The month calendar's first column: key weekStart, sunday (the default, as Japanese calendars print
     // it) or monday.
     Qt::DayOfWeek WeekStart() const { return weekStart_; }
-    // The file the plans are exported to as iCalendar after each change: key exportIcs; empty (the default)
-    // for no export. Kept here only; the export itself reads it.
-    QString ExportIcs() const { return exportIcs_; }
+    // The folder's calendar, as its iCalendar exports name it and make their UIDs from it: key calendarName;
+    // empty (the default) for the folder's own name.
+    QString CalendarName(const QString &folder) const { return folders_.value(folder).calendarName; }
+    // The file the folder's plans are exported to as iCalendar after each change: key exportIcs; empty (the
+    // default) for no export. Kept here only; the export itself reads it.
+    QString ExportIcs(const QString &folder) const { return folders_.value(folder).exportIcs; }
+
+    // The export's file as one key for every folder, as the planner kept it before a folder had choices of its
+    // own: the first folder the window shows takes it over (a user of one folder keeps the export), and the
+    // key is removed, so that two folders never write one file.
+    void AdoptSharedExport(const QString &folder);
 
     // Each stores the choice at once and tells of a real change. A week start other than Sunday or Monday
     // is taken as Sunday. False when the file could not be written (the choice still holds until the
     // planner quits).
     bool SetEra(bool era);
     bool SetWeekStart(Qt::DayOfWeek day);
-    bool SetExportIcs(const QString &path);
+    bool SetCalendarName(const QString &folder, const QString &name);
+    bool SetExportIcs(const QString &folder, const QString &path);
 
 signals:
     void EraChanged(bool era);
     void WeekStartChanged(Qt::DayOfWeek day);
-    void ExportIcsChanged(const QString &path);
+    void CalendarNameChanged(const QString &folder, const QString &name);
+    void ExportIcsChanged(const QString &folder, const QString &path);
 
 private:
+    struct TFolder {
+        QString calendarName;
+        QString exportIcs;
+    };
+
     void Read();
-    bool Write(const QString &key, const QString &value);
+    // Sets each key to its value in group (empty: the general section), or removes it for a null value.
+    bool Write(const QString &group, const QList<std::pair<QString, QString>> &values);
+    bool WriteFolder(const QString &folder, const QString &key, const QString &value);
 
     QString path_;
     bool era_ = true;
     Qt::DayOfWeek weekStart_ = Qt::Sunday;
-    QString exportIcs_;
+    QHash<QString, TFolder> folders_; // by the folder's absolute path
+    QString sharedExport_;            // the key exportIcs of the general section, not yet taken over
 };
 
 } // namespace settings

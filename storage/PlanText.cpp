@@ -5,6 +5,7 @@
 #include "PlanFileSystem.h"
 #include "PlanFiles.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <algorithm>
@@ -70,7 +71,7 @@ TPlanContent ReadPlanContent(const QString &path)
     TPlanContent content;
     if (::fstat(fd, &status) != 0)
         content = {TPlanContentResult::Unreadable, {}};
-    else if (S_ISREG(status.st_mode))
+    else if (S_ISREG(status.st_mode)) {
         content = ReadAll(status.st_size, [fd](char *buffer, qint64 count) -> qint64 {
             ssize_t got;
             do
@@ -78,6 +79,9 @@ TPlanContent ReadPlanContent(const QString &path)
             while (got < 0 && errno == EINTR);
             return got;
         });
+        if (content.result == TPlanContentResult::Read)
+            content.modified = status.st_mtime;
+    }
     ::close(fd);
     return content;
 }
@@ -92,7 +96,11 @@ TPlanContent ReadPlanContent(const QString &path)
         return {};
     if (open.opened == planfs::TOpened::Refused) // opened, but no regular file; or refused by the system
         return open.status.type == planfs::TType::Missing ? Refused(path) : TPlanContent{};
-    return ReadAll(open.status.size, [&file](char *buffer, qint64 count) { return file.read(buffer, count); });
+    TPlanContent content =
+        ReadAll(open.status.size, [&file](char *buffer, qint64 count) { return file.read(buffer, count); });
+    if (content.result == TPlanContentResult::Read)
+        content.modified = file.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
+    return content;
 }
 
 #endif

@@ -19,6 +19,9 @@ enum class TPlanContentResult {
 struct TPlanContent {
     TPlanContentResult result = TPlanContentResult::NoPlan;
     QByteArray bytes; // every byte of the file; empty unless Read
+    // When the file's content last changed (its modification time, which sync tools carry from machine to
+    // machine), in seconds since 1970 UTC; 0 unless Read.
+    qint64 modified = 0;
 };
 
 // Reads the whole file at path (a link is followed). Opens only a regular file, never waits on anything else

@@ -65,6 +65,14 @@ public:
             QFile::remove(scratch_ + QStringLiteral("/hang"));
         }
     }
+    // From now on, listing a folder fails (EIO), until FailListing(false).
+    void FailListing(bool fail = true)
+    {
+        if (fail)
+            TScratchDir::Write(scratch_ + QStringLiteral("/fail-listing"), "");
+        else
+            QFile::remove(scratch_ + QStringLiteral("/fail-listing"));
+    }
     // Whether a look-up has waited since Hang().
     bool Waited() const { return QFileInfo::exists(scratch_ + QStringLiteral("/hanging")); }
     // Whether the share is still hung: false once it gave up waiting by itself.

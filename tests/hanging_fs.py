@@ -18,6 +18,8 @@ fuse.fuse_python_api = (0, 2)
 SOURCE = os.environ["HANGING_FS_SOURCE"]
 HANG = os.path.join(os.path.dirname(os.path.abspath(SOURCE)), "hang")
 HANGING = os.path.join(os.path.dirname(os.path.abspath(SOURCE)), "hanging")
+# While this file exists, listing a folder fails, as on a share whose server went away mid-way.
+FAIL_LISTING = os.path.join(os.path.dirname(os.path.abspath(SOURCE)), "fail-listing")
 LIMIT = float(os.environ.get("HANGING_FS_SECONDS", "10"))
 
 
@@ -47,8 +49,9 @@ class HangingFs(fuse.Fuse):
             return -e.errno
 
     def readdir(self, path, offset):
-        for name in [".", ".."] + os.listdir(self.real(path)):
-            yield fuse.Direntry(name)
+        if os.path.exists(FAIL_LISTING):
+            return -errno.EIO
+        return [fuse.Direntry(name) for name in [".", ".."] + os.listdir(self.real(path))]
 
     def open(self, path, flags):
         wait_while_hung()

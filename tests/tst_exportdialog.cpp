@@ -6,12 +6,15 @@
 #include "ExportDialog.h"
 #include "Ics.h"
 #include "PlanFiles.h"
+#include "Settings.h"
 #include "TrayIcon.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
@@ -70,6 +73,26 @@ void PressExport(QWidget *dialog)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// The export runs off the window's thread: its outcome is told once it is done.
+QStringList MessagesOnceExported(TFormFixture &f, QPointer<ui::TExportDialog> dialog)
+{
+    if (!QTest::qWaitFor([&] { return !dialog || !dialog->Exporting(); }))
+        return {u"<still exporting>"_s};
+    return f.TakeMessages();
+}
+
+// The calendar the folder's plans give, as they are in the current directory.
+QByteArray CalendarOf(const QList<QDate> &days, const QString &calendarName = {})
+{
+    QList<planexport::TDayPlan> plans;
+    for (const QDate day : days) {
+        const QString name = QString::fromLatin1(PlanFileName(day));
+        plans.append({day, cp932::Decode(Plans.value(name)).replace(u"\r\n"_s, u"\n"_s),
+                      QFileInfo(name).lastModified().toSecsSinceEpoch()});
+    }
+    return planexport::IcsCalendar(planexport::Calendar(calendarName, QDir::currentPath()), plans);
+}
+
 } // namespace
 
 class TestExportDialog : public QObject {
@@ -81,7 +104,9 @@ private slots:
     void icsDialogWritesAllDaysOrARange_data();
     void icsDialogWritesAllDaysOrARange();
     void aFailureIsToldAndTheDialogStays();
+    void aFolderThatCannotBeListedIsTold();
     void pdfDialogWritesTheShownMonth();
+    void theAutomaticExportFollowsSaveAndDelete();
     void printingDrawsTheShownMonth();
 };
 
@@ -122,20 +147,27 @@ void TestExportDialog::menusOfferTheExports()
 void TestExportDialog::icsDialogWritesAllDaysOrARange_data()
 {
     QTest::addColumn<bool>("range");
+    QTest::addColumn<QString>("calendarName");
     QTest::addColumn<QList<QDate>>("days");
-    QTest::newRow("all days") << false << QList<QDate>{QDate(2003, 4, 29), QDate(2003, 5, 1), QDate(2003, 6, 12)};
+    QTest::newRow("all days") << false << "" << QList<QDate>{QDate(2003, 4, 29), QDate(2003, 5, 1), QDate(2003, 6, 12)};
     // The range starts as the month the calendar shows (May); its start moved to 29 April.
-    QTest::newRow("a range") << true << QList<QDate>{QDate(2003, 4, 29), QDate(2003, 5, 1)};
+    QTest::newRow("a range") << true << "" << QList<QDate>{QDate(2003, 4, 29), QDate(2003, 5, 1)};
+    // The calendar's name of 設定… names the file's calendar and makes its UIDs.
+    QTest::newRow("a calendar named in the settings")
+        << false << "仕事" << QList<QDate>{QDate(2003, 4, 29), QDate(2003, 5, 1), QDate(2003, 6, 12)};
 }
 
 void TestExportDialog::icsDialogWritesAllDaysOrARange()
 {
     QFETCH(bool, range);
+    QFETCH(QString, calendarName);
     QFETCH(QList<QDate>, days);
     TFormFixture f(QDate(2003, 5, 1), Plans);
+    settings::TSettings::Shared().SetCalendarName(QDir::currentPath(), calendarName);
+    const auto defaults = qScopeGuard([] { settings::TSettings::Shared().SetCalendarName(QDir::currentPath(), {}); });
     QTemporaryDir out;
     ActionNamed(f.form->MonthCalendar1, u"予定を書き出す…"_s)->trigger();
-    ui::TExportDialog *dialog = OpenDialog(f);
+    QPointer<ui::TExportDialog> dialog = OpenDialog(f);
     QVERIFY(dialog);
     Named<QLineEdit>(dialog, u"書き出し先"_s)->setText(out.filePath("plans.ics"));
     if (range) {
@@ -146,14 +178,10 @@ void TestExportDialog::icsDialogWritesAllDaysOrARange()
         QVERIFY(Named<QRadioButton>(dialog, u"期間"_s)->isChecked());
     }
     PressExport(dialog);
+    QCOMPARE(MessagesOnceExported(f, dialog),
+             QStringList{QStringLiteral("%1日分の予定を書き出しました").arg(days.size())});
     QTRY_VERIFY(!dialog || !dialog->isVisible());
-
-    QList<planexport::TDayPlan> expected;
-    for (const QDate day : days)
-        expected.append(
-            {day, cp932::Decode(Plans.value(QString::fromLatin1(PlanFileName(day)))).replace(u"\r\n"_s, u"\n"_s)});
-    QCOMPARE(TScratchDir::Read(out.filePath("plans.ics")), planexport::IcsCalendar(expected));
-    QCOMPARE(f.TakeMessages(), QStringList{QStringLiteral("%1日分の予定を書き出しました").arg(days.size())});
+    QCOMPARE(TScratchDir::Read(out.filePath("plans.ics")), CalendarOf(days, calendarName));
     QCOMPARE(TFormFixture::Files().keys(), Plans.keys()); // nothing but plans in the plans folder
 }
 
@@ -161,13 +189,13 @@ void TestExportDialog::aFailureIsToldAndTheDialogStays()
 {
     TFormFixture f(QDate(2003, 5, 1), Plans);
     ActionNamed(f.form->SGToDo, u"予定を書き出す…"_s)->trigger();
-    ui::TExportDialog *dialog = OpenDialog(f);
+    QPointer<ui::TExportDialog> dialog = OpenDialog(f);
     QVERIFY(dialog);
     QTemporaryDir out;
     const QString missing = out.filePath("missing/plans.ics");
     Named<QLineEdit>(dialog, u"書き出し先"_s)->setText(missing);
     PressExport(dialog);
-    const QStringList messages = f.TakeMessages();
+    const QStringList messages = MessagesOnceExported(f, dialog);
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].contains(missing), qPrintable(messages[0]));
     QVERIFY(dialog->isVisible());
@@ -178,7 +206,39 @@ void TestExportDialog::aFailureIsToldAndTheDialogStays()
     PressExport(dialog);
     QCOMPARE(f.TakeMessages(), QStringList{u"開始日が終了日より後です"_s});
     QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->Exporting());
     QVERIFY(!QFile::exists(out.filePath("plans.ics")));
+}
+
+// The plans folder removed under the window: listed as empty it would give a calendar of no events. Nothing
+// is written, and the message names the folder, as for any other failure. (Windows keeps a program's folder
+// from being removed.)
+void TestExportDialog::aFolderThatCannotBeListedIsTold()
+{
+#ifdef Q_OS_LINUX
+    TFormFixture f(QDate(2003, 5, 1), Plans);
+    QTemporaryDir out;
+    TScratchDir::Write(out.filePath("plans.ics"), "old");
+    const QString folder = f.dir.Path();
+    for (const QString &name : QDir().entryList(QDir::Files))
+        QVERIFY(QFile::remove(name));
+    QVERIFY(QDir().rmdir(folder));
+    for (const char *command : {"予定を書き出す…", "PDF に書き出す…"}) {
+        ActionNamed(f.form->MonthCalendar1, QString::fromUtf8(command))->trigger();
+        QPointer<ui::TExportDialog> dialog = OpenDialog(f);
+        QVERIFY(dialog);
+        Named<QLineEdit>(dialog, u"書き出し先"_s)->setText(out.filePath("plans.ics"));
+        PressExport(dialog);
+        const QStringList messages = MessagesOnceExported(f, dialog);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(u"予定のフォルダー "_s + folder), qPrintable(messages[0]));
+        QVERIFY(dialog->isVisible());
+        dialog->close();
+        QCOMPARE(TScratchDir::Read(out.filePath("plans.ics")), "old");
+    }
+#else
+    QSKIP("Windows keeps a program's folder from being removed");
+#endif
 }
 
 void TestExportDialog::pdfDialogWritesTheShownMonth()
@@ -187,12 +247,12 @@ void TestExportDialog::pdfDialogWritesTheShownMonth()
     f.form->MonthCalendar1->setCurrentPage(2003, 6);
     QTemporaryDir out;
     ActionNamed(f.form->MonthCalendar1, u"PDF に書き出す…"_s)->trigger();
-    ui::TExportDialog *dialog = OpenDialog(f);
+    QPointer<ui::TExportDialog> dialog = OpenDialog(f);
     QVERIFY(dialog);
     QVERIFY(Named<QLineEdit>(dialog, u"書き出し先"_s)->text().endsWith(u"2003年6月.pdf"_s));
     Named<QLineEdit>(dialog, u"書き出し先"_s)->setText(out.filePath("june.pdf"));
     PressExport(dialog);
-    QCOMPARE(f.TakeMessages(), QStringList{u"2003年6月を書き出しました"_s});
+    QCOMPARE(MessagesOnceExported(f, dialog), QStringList{u"2003年6月を書き出しました"_s});
     QVERIFY(TScratchDir::Read(out.filePath("june.pdf")).startsWith("%PDF-"));
     QCOMPARE(TFormFixture::Files().keys(), Plans.keys());
 }
@@ -221,6 +281,48 @@ void TestExportDialog::printingDrawsTheShownMonth()
 #else
     QVERIFY(!ui::CanPrint());
 #endif
+}
+
+// The folder's file named in 設定… follows every 保存 and 削除 of the window, beside it; a failure is told.
+void TestExportDialog::theAutomaticExportFollowsSaveAndDelete()
+{
+    TFormFixture f(QDate(2003, 5, 1), Plans);
+    QTemporaryDir out;
+    const QString ics = out.filePath("plans.ics");
+    settings::TSettings &choices = settings::TSettings::Shared();
+    choices.SetExportIcs(QDir::currentPath(), ics);
+    const auto off = qScopeGuard([] { settings::TSettings::Shared().SetExportIcs(QDir::currentPath(), {}); });
+
+    f.SetInputs(u"2003"_s, 4, u"02"_s);
+    f.form->RichEdit1->setPlainText(u"憲法記念日の前日"_s);
+    f.Click(f.form->ButtonRefresh);
+    QTRY_VERIFY(TScratchDir::Read(ics).contains("SUMMARY:憲法記念日の前日"));
+    QCOMPARE(TScratchDir::Read(ics).count("BEGIN:VEVENT"), 4);
+
+    f.SetInputs(u"2003"_s, 4, u"01"_s);
+    f.Click(f.form->ButtonView);
+    f.Click(f.form->ButtonDel);
+    QTRY_VERIFY(!TScratchDir::Read(ics).contains("SUMMARY:メーデー"));
+    QCOMPARE(TScratchDir::Read(ics).count("BEGIN:VEVENT"), 3);
+    QVERIFY(f.TakeMessages().isEmpty());
+
+    // Another folder's file is not this one's.
+    choices.SetExportIcs(QDir::currentPath(), {});
+    choices.SetExportIcs(out.path(), ics);
+    const QByteArray before = TScratchDir::Read(ics);
+    f.SetInputs(u"2003"_s, 4, u"02"_s);
+    f.form->RichEdit1->setPlainText(u"変更"_s);
+    f.Click(f.form->ButtonRefresh);
+    QTest::qWait(200);
+    QCOMPARE(TScratchDir::Read(ics), before);
+    choices.SetExportIcs(out.path(), {});
+
+    choices.SetExportIcs(QDir::currentPath(), out.filePath("missing/plans.ics"));
+    f.form->RichEdit1->setPlainText(u"もう一度"_s);
+    f.Click(f.form->ButtonRefresh);
+    QStringList messages;
+    QTRY_VERIFY((messages += f.TakeMessages()).size() == 1);
+    QVERIFY2(messages[0].contains(out.filePath("missing/plans.ics")), qPrintable(messages[0]));
 }
 
 QTEST_MAIN(TestExportDialog)

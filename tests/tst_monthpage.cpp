@@ -32,6 +32,27 @@ void WritePlan(QDate day, const QStringList &lines)
     TScratchDir::Write(QString::fromLatin1(PlanFileName(day)), cp932::Encode(lines.join("\r\n")).value());
 }
 
+// A word of a PDF page with the box it stands in, in points from the page's top left corner.
+struct TWord {
+    QRectF box;
+    QString text;
+};
+
+// Every word of the PDF's page, with where it stands (pdftotext -bbox).
+QList<TWord> Words(const QString &pdf)
+{
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<TWord> words;
+    const QString html = Poppler("pdftotext", {"-bbox", pdf, "-"});
+    for (const QRegularExpressionMatch &match : word.globalMatch(html)) {
+        const QPointF topLeft(match.captured(1).toDouble(), match.captured(2).toDouble());
+        const QPointF bottomRight(match.captured(3).toDouble(), match.captured(4).toDouble());
+        words.append({QRectF(topLeft, bottomRight), match.captured(5)});
+    }
+    return words;
+}
+
 QStringList NumberedLines(const QString &text, int count)
 {
     QStringList lines;
@@ -47,6 +68,8 @@ class TestMonthPage : public QObject {
 
 private slots:
     void pdfHoldsTheMonthAsText();
+    void daysStandUnderTheirWeekdays_data();
+    void daysStandUnderTheirWeekdays();
     void unreadablePlansAndUnwritableFilesWriteNothing();
 };
 
@@ -94,11 +117,80 @@ void TestMonthPage::pdfHoldsTheMonthAsText()
     }
 }
 
+// The words alone would not show a grid begun on the wrong weekday: each day's number must stand in its
+// weekday's column, under the weekday's name (Sunday first), and in its week's row, the weeks going down.
+void TestMonthPage::daysStandUnderTheirWeekdays_data()
+{
+    QTest::addColumn<QDate>("month");
+    QTest::newRow("May 2009, from a Friday, six weeks") << QDate(2009, 5, 1);
+    QTest::newRow("February 2009, from a Sunday, four weeks") << QDate(2009, 2, 1);
+    QTest::newRow("May 2010, from a Saturday") << QDate(2010, 5, 1);
+    QTest::newRow("October 2012, from a Monday") << QDate(2012, 10, 1);
+}
+
+void TestMonthPage::daysStandUnderTheirWeekdays()
+{
+    QFETCH(QDate, month);
+    TScratchDir dir;
+    QCOMPARE(ExportMonthPdf(dir.Path(), month, "month.pdf").result, TWriteResult::Written);
+    const QList<TWord> words = Words("month.pdf");
+    auto only = [&](const QString &text) {
+        QList<TWord> found;
+        for (const TWord &word : words) {
+            if (word.text == text)
+                found.append(word);
+        }
+        return found.size() == 1 ? found[0].box : QRectF();
+    };
+
+    const QStringList weekdays{"日", "月", "火", "水", "木", "金", "土"};
+    QList<QRectF> headers;
+    for (const QString &weekday : weekdays) {
+        headers.append(only(weekday));
+        QVERIFY2(headers.last().isValid(), qPrintable(weekday));
+    }
+    const qreal column = (headers[6].center().x() - headers[0].center().x()) / 6;
+    QVERIFY(column > 0);
+    const qreal left = headers[0].center().x() - column / 2;
+    for (int weekday = 0; weekday < 7; ++weekday)
+        QVERIFY2(qAbs(headers[weekday].center().x() - (left + (weekday + 0.5) * column)) < 1,
+                 qPrintable(weekdays[weekday]));
+
+    const int leading = month.dayOfWeek() % 7;
+    QMap<int, qreal> rowTops; // week -> the top of its numbers
+    for (int day = 1; day <= month.daysInMonth(); ++day) {
+        const QRectF number = only(QString::number(day));
+        QVERIFY2(number.isValid(), qPrintable(QString::number(day)));
+        const int weekday = month.addDays(day - 1).dayOfWeek() % 7;
+        QVERIFY2(number.left() > left + weekday * column && number.right() < left + (weekday + 1) * column,
+                 qPrintable(QStringLiteral("%1 stands in column %2, not %3")
+                                .arg(day)
+                                .arg(int((number.left() - left) / column))
+                                .arg(weekday)));
+        QVERIFY(number.top() > headers[weekday].bottom());
+        const int week = (leading + day - 1) / 7;
+        if (!rowTops.contains(week))
+            rowTops.insert(week, number.top());
+        QVERIFY2(qAbs(rowTops[week] - number.top()) < 1, qPrintable(QString::number(day)));
+    }
+    QCOMPARE(rowTops.size(), (leading + month.daysInMonth() + 6) / 7);
+    for (int week = 1; week < rowTops.size(); ++week)
+        QVERIFY(rowTops[week] > rowTops[week - 1] + 20);
+}
+
 void TestMonthPage::unreadablePlansAndUnwritableFilesWriteNothing()
 {
     TScratchDir dir;
     WritePlan(QDate(2009, 5, 1), {"メーデー集会"});
     QCOMPARE(ExportMonthPdf(dir.Path(), QDate(2009, 5, 1), "missing/month.pdf").result, TWriteResult::CannotWrite);
+    // A dangling link is not followed to make its target elsewhere, as with plans.
+    QVERIFY(QFile::link("elsewhere/month.pdf", "link.pdf"));
+    QCOMPARE(ExportMonthPdf(dir.Path(), QDate(2009, 5, 1), "link.pdf").result, TWriteResult::CannotWrite);
+    QVERIFY(QFile::remove("link.pdf"));
+    // A folder that cannot be listed is named, and nothing is written.
+    const TExportResult missing = ExportMonthPdf(dir.Path() + "/gone", QDate(2009, 5, 1), "month.pdf");
+    QCOMPARE(missing.result, TWriteResult::UnreadableFolder);
+    QVERIFY(FailureText(missing, "month.pdf").contains(dir.Path() + "/gone"));
     {
         QFile huge("20090502.txt");
         QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(PlanSizeLimit + 1));

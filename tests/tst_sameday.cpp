@@ -125,9 +125,15 @@ private slots:
         QCOMPARE(got.size(), found.size());
     }
 
-    void aMissingFolderHasNone()
+    // A folder that cannot be listed is no folder without plans: it says why.
+    void aMissingFolderHasNoneAndSaysWhy()
     {
-        QVERIFY(search::SameDayInOtherYears(dir_.filePath(QStringLiteral("gone")), QDate(2026, 12, 13)).isEmpty());
+        QString error;
+        QVERIFY(
+            search::SameDayInOtherYears(dir_.filePath(QStringLiteral("gone")), QDate(2026, 12, 13), &error).isEmpty());
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!search::SameDayInOtherYears(dir_.path(), QDate(2026, 12, 13), &error).isEmpty());
+        QVERIFY(error.isEmpty());
     }
 };
 

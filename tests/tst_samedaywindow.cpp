@@ -15,8 +15,16 @@ namespace {
 // 会議 in CP932.
 const QByteArray Cp932Plan("\x89\xef\x8b\x63", 4);
 
+// The window reads the folder off the window's thread: its rows come once the folder has answered.
+bool Listed(const TSameDayWindow &window)
+{
+    return QTest::qWaitFor([&] { return !window.Listing(); });
+}
+
 QStringList RowTexts(const TSameDayWindow &window)
 {
+    if (!Listed(window))
+        return {u"<not listed>"_qs};
     QStringList rows;
     for (int row = 0; row < window.Rows()->count(); ++row)
         rows.append(window.Rows()->item(row)->text());
@@ -133,6 +141,7 @@ private slots:
         f.form->OpenSameDay();
         TSameDayWindow &window = *f.form->SameDayWindow1;
         QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(Listed(window));
         QTRY_COMPARE(QApplication::focusWidget(), window.Rows());
         if (doubleClick) {
             const QRect row = window.Rows()->visualItemRect(window.Rows()->item(1));
@@ -176,6 +185,7 @@ private slots:
         TFormFixture f(QDate(2026, 12, 13), {{"20251213.txt", "忘年会"}, {"20241213.txt", Cp932Plan}});
         f.form->OpenSameDay();
         TSameDayWindow &window = *f.form->SameDayWindow1;
+        QVERIFY(Listed(window));
         window.Rows()->setCurrentRow(1);
         settings::TSettings &choices = settings::TSettings::Shared();
         choices.SetEra(false);

@@ -12,6 +12,7 @@
 #include <QTest>
 
 using settings::TSettings;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -60,29 +61,55 @@ private slots:
         QCOMPARE(TSettings::Shared().Path(), TSettings::DefaultPath());
     }
 
+    // The folders' choices are read for the folder /home/u/予定 (the section's name is not checked: the path in it
+    // says whose it is).
     void fileGivesSettings_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("era");
         QTest::addColumn<int>("weekStart");
+        QTest::addColumn<QString>("calendarName");
         QTest::addColumn<QString>("exportIcs");
-        QTest::newRow("empty") << QByteArray() << true << int(Qt::Sunday) << "";
-        QTest::newRow("all set") << QByteArray("[General]\nera=false\nweekStart=monday\nexportIcs=/home/u/予定.ics\n")
-                                 << false << int(Qt::Monday) << "/home/u/予定.ics";
+        QTest::newRow("empty") << QByteArray() << true << int(Qt::Sunday) << ""
+                               << "";
+        QTest::newRow("all set") << QByteArray(
+            "[General]\nera=false\nweekStart=monday\n"
+            "[folder-1]\npath=/home/u/予定\ncalendarName=仕事\nexportIcs=/home/u/予定.ics\n")
+                                 << false << int(Qt::Monday) << "仕事"
+                                 << "/home/u/予定.ics";
+        QTest::newRow("another folder's choices")
+            << QByteArray("[folder-2]\npath=/home/u/家\ncalendarName=家\nexportIcs=/home/u/家.ics\n") << true
+            << int(Qt::Sunday) << ""
+            << "";
+        QTest::newRow("a folder's section without its path")
+            << QByteArray("[folder-3]\ncalendarName=仕事\n") << true << int(Qt::Sunday) << ""
+            << "";
+        // The export's file as one key for every folder is no folder's until one takes it over (see below).
+        QTest::newRow("the export of every folder")
+            << QByteArray("[General]\nexportIcs=/home/u/予定.ics\n") << true << int(Qt::Sunday) << ""
+            << "";
         QTest::newRow("no section, CR LF, capitals")
-            << QByteArray("era=False\r\nweekStart=Monday\r\n") << false << int(Qt::Monday) << "";
+            << QByteArray("era=False\r\nweekStart=Monday\r\n") << false << int(Qt::Monday) << ""
+            << "";
         QTest::newRow("the defaults written out")
-            << QByteArray("era=true\nweekStart=sunday\n") << true << int(Qt::Sunday) << "";
+            << QByteArray("era=true\nweekStart=sunday\n") << true << int(Qt::Sunday) << ""
+            << "";
         QTest::newRow("values we never write")
-            << QByteArray("era=maybe\nweekStart=tuesday\n") << true << int(Qt::Sunday) << "";
-        QTest::newRow("numbers for values") << QByteArray("era=0\nweekStart=1\n") << true << int(Qt::Sunday) << "";
+            << QByteArray("era=maybe\nweekStart=tuesday\n") << true << int(Qt::Sunday) << ""
+            << "";
+        QTest::newRow("numbers for values") << QByteArray("era=0\nweekStart=1\n") << true << int(Qt::Sunday) << ""
+                                            << "";
         QTest::newRow("lines that are no INI")
-            << QByteArray("era\n[General\n=monday\nweekStart\n") << true << int(Qt::Sunday) << "";
+            << QByteArray("era\n[General\n=monday\nweekStart\n") << true << int(Qt::Sunday) << ""
+            << "";
         QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe[\x01=\x02\n\x80\x81", 10) << true << int(Qt::Sunday)
+                                     << ""
                                      << "";
-        QTest::newRow("another section") << QByteArray("[other]\nera=false\n") << true << int(Qt::Sunday) << "";
+        QTest::newRow("another section") << QByteArray("[other]\nera=false\n") << true << int(Qt::Sunday) << ""
+                                         << "";
         QTest::newRow("unknown keys beside good ones")
-            << QByteArray("colour=red\nweekStart=monday\n") << true << int(Qt::Monday) << "";
+            << QByteArray("colour=red\nweekStart=monday\n") << true << int(Qt::Monday) << ""
+            << "";
     }
     void fileGivesSettings()
     {
@@ -91,7 +118,8 @@ private slots:
         const TSettings settings(Path());
         QTEST(settings.Era(), "era");
         QTEST(int(settings.WeekStart()), "weekStart");
-        QTEST(settings.ExportIcs(), "exportIcs");
+        QTEST(settings.CalendarName(u"/home/u/予定"_s), "calendarName");
+        QTEST(settings.ExportIcs(u"/home/u/予定"_s), "exportIcs");
         QCOMPARE(ReadFile(Path()), content); // reading never rewrites it
     }
 
@@ -104,41 +132,106 @@ private slots:
             const TSettings settings(Path());
             QVERIFY(settings.Era());
             QCOMPARE(settings.WeekStart(), Qt::Sunday);
-            QVERIFY(settings.ExportIcs().isEmpty());
+            QVERIFY(settings.CalendarName(u"/home/u/予定"_s).isEmpty());
+            QVERIFY(settings.ExportIcs(u"/home/u/予定"_s).isEmpty());
             QCOMPARE(QFileInfo(Path()).isDir(), folderInTheWay);
         }
     }
 
     void choicesAreKeptAndToldOnce()
     {
+        const QString work = u"/home/u/仕事/予定"_s, home = u"/home/u/家"_s;
         TSettings settings(Path());
         QSignalSpy era(&settings, &TSettings::EraChanged);
         QSignalSpy weekStart(&settings, &TSettings::WeekStartChanged);
+        QSignalSpy calendarName(&settings, &TSettings::CalendarNameChanged);
         QSignalSpy exportIcs(&settings, &TSettings::ExportIcsChanged);
         QVERIFY(settings.SetEra(false));
         QVERIFY(settings.SetEra(false));
         QVERIFY(settings.SetWeekStart(Qt::Monday));
         QVERIFY(settings.SetWeekStart(Qt::Monday));
-        QVERIFY(settings.SetExportIcs(QStringLiteral("/tmp/予定 一覧.ics")));
+        QVERIFY(settings.SetCalendarName(work, u"仕事"_s));
+        QVERIFY(settings.SetCalendarName(work, u"仕事"_s));
+        QVERIFY(settings.SetExportIcs(work, u"/tmp/予定 一覧.ics"_s));
+        QVERIFY(settings.SetExportIcs(home, u"/tmp/家.ics"_s));
         QCOMPARE(era.size(), 1);
         QCOMPARE(era[0][0].toBool(), false);
         QCOMPARE(weekStart.size(), 1);
         QCOMPARE(weekStart[0][0].value<Qt::DayOfWeek>(), Qt::Monday);
-        QCOMPARE(exportIcs.size(), 1);
+        QCOMPARE(calendarName.size(), 1);
+        QCOMPARE(calendarName[0], QVariantList({work, u"仕事"_s}));
+        QCOMPARE(exportIcs.size(), 2);
+        QCOMPARE(exportIcs[1], QVariantList({home, u"/tmp/家.ics"_s}));
 
         const TSettings again(Path());
         QCOMPARE(again.Era(), false);
         QCOMPARE(again.WeekStart(), Qt::Monday);
-        QCOMPARE(again.ExportIcs(), QStringLiteral("/tmp/予定 一覧.ics"));
+        QCOMPARE(again.CalendarName(work), u"仕事"_s);
+        QCOMPARE(again.ExportIcs(work), u"/tmp/予定 一覧.ics"_s);
+        QCOMPARE(again.CalendarName(home), QString());
+        QCOMPARE(again.ExportIcs(home), u"/tmp/家.ics"_s);
+        QCOMPARE(again.ExportIcs(u"/home/u"_s), QString()); // a folder above one with choices has none
 
-        // Back to the defaults, and a day that is neither choice is Sunday.
+        // Back to the defaults.
         QVERIFY(settings.SetEra(true));
-        QVERIFY(settings.SetWeekStart(Qt::Wednesday));
-        QVERIFY(settings.SetExportIcs({}));
+        QVERIFY(settings.SetWeekStart(Qt::Sunday));
+        QVERIFY(settings.SetCalendarName(work, {}));
+        QVERIFY(settings.SetExportIcs(work, {}));
         const TSettings defaults(Path());
         QCOMPARE(defaults.Era(), true);
         QCOMPARE(defaults.WeekStart(), Qt::Sunday);
-        QVERIFY(defaults.ExportIcs().isEmpty());
+        QVERIFY(defaults.CalendarName(work).isEmpty());
+        QVERIFY(defaults.ExportIcs(work).isEmpty());
+        QCOMPARE(defaults.ExportIcs(home), u"/tmp/家.ics"_s);
+    }
+
+    // The calendar shows Sunday or Monday first: any other day asked for is Sunday, told and stored as such.
+    void aWeekStartOtherThanSundayOrMondayIsSunday_data()
+    {
+        QTest::addColumn<int>("day");
+        QTest::newRow("Tuesday") << int(Qt::Tuesday);
+        QTest::newRow("Wednesday") << int(Qt::Wednesday);
+        QTest::newRow("Saturday") << int(Qt::Saturday);
+    }
+    void aWeekStartOtherThanSundayOrMondayIsSunday()
+    {
+        QFETCH(int, day);
+        TSettings settings(Path());
+        QVERIFY(settings.SetWeekStart(Qt::Monday));
+        QSignalSpy weekStart(&settings, &TSettings::WeekStartChanged);
+        QVERIFY(settings.SetWeekStart(Qt::DayOfWeek(day)));
+        QCOMPARE(settings.WeekStart(), Qt::Sunday);
+        QCOMPARE(weekStart.size(), 1);
+        QCOMPARE(weekStart[0][0].value<Qt::DayOfWeek>(), Qt::Sunday);
+        QCOMPARE(TSettings(Path()).WeekStart(), Qt::Sunday);
+        // From Sunday, the same: nothing changes, nothing is told.
+        QVERIFY(settings.SetWeekStart(Qt::DayOfWeek(day)));
+        QCOMPARE(weekStart.size(), 1);
+    }
+
+    // Before folders had choices of their own, the export's file was one key for every folder. The first
+    // folder the window shows takes it over, and the key goes: a user of one folder keeps the export, and a
+    // second folder never writes the first one's file.
+    void theExportOfEveryFolderGoesToTheFirstFolderShown()
+    {
+        WriteFile(Path(), "[General]\nera=false\nexportIcs=/home/u/予定.ics\n");
+        TSettings settings(Path());
+        settings.AdoptSharedExport(u"/home/u/予定"_s);
+        QCOMPARE(settings.ExportIcs(u"/home/u/予定"_s), u"/home/u/予定.ics"_s);
+        settings.AdoptSharedExport(u"/home/u/家"_s);
+        QVERIFY(settings.ExportIcs(u"/home/u/家"_s).isEmpty());
+
+        const TSettings again(Path());
+        QCOMPARE(again.Era(), false);
+        QCOMPARE(again.ExportIcs(u"/home/u/予定"_s), u"/home/u/予定.ics"_s);
+        QVERIFY(!QSettings(Path(), QSettings::IniFormat).contains(u"exportIcs"_s));
+
+        // A folder that has a file of its own keeps it; the key goes all the same.
+        WriteFile(Path(), "[General]\nexportIcs=/shared.ics\n[folder-1]\npath=/home/u/家\nexportIcs=/家.ics\n");
+        TSettings owned(Path());
+        owned.AdoptSharedExport(u"/home/u/家"_s);
+        QCOMPARE(owned.ExportIcs(u"/home/u/家"_s), u"/家.ics"_s);
+        QVERIFY(!QSettings(Path(), QSettings::IniFormat).contains(u"exportIcs"_s));
     }
 
     // A file that gave the defaults takes the next choice, which is then read back.

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,7 +67,8 @@ private slots:
     {
         TSettings::Shared().SetEra(true);
         TSettings::Shared().SetWeekStart(Qt::Sunday);
-        TSettings::Shared().SetExportIcs({});
+        TSettings::Shared().SetExportIcs(QDir::currentPath(), {});
+        TSettings::Shared().SetCalendarName(QDir::currentPath(), {});
     }
 
     // The header gives the era year the shown month ends in, and fits it beside the month and the year:
@@ -198,30 +200,57 @@ private slots:
         QCOMPARE(stripDays(), stripDay);
     }
 
-    // The export's file is only kept here: taken on Return (which neither closes the dialog nor opens the
-    // file chooser), stored, and shown again.
-    void exportFileIsStored()
+    // The folder's choices are only kept here, for the folder the window shows: taken on Return (which
+    // neither closes the dialog nor opens the file chooser), stored, and shown again. The calendar's name
+    // shows the folder's own name until one is given.
+    void folderChoicesAreStored_data()
     {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("the export's file") << "SettingExportIcs"
+                                           << " /tmp/予定.ics "
+                                           << "/tmp/予定.ics";
+        QTest::newRow("the calendar's name") << "SettingCalendarName"
+                                             << " 仕事 "
+                                             << "仕事";
+    }
+    void folderChoicesAreStored()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
         TScratchDir dir;
         TFormFixture f(QDate(2003, 4, 28));
+        const QString folder = QDir::currentPath();
+        auto read = [&](const TSettings &settings) {
+            return field == "SettingExportIcs" ? settings.ExportIcs(folder) : settings.CalendarName(folder);
+        };
         f.form->OpenSettings();
         TSettingsDialog &dialog = *f.form->SettingsDialog1;
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        QVERIFY(dialog.ExportIcs()->text().isEmpty());
-        dialog.ExportIcs()->setFocus();
-        dialog.ExportIcs()->setText(u" /tmp/予定.ics "_qs);
-        QTest::keyClick(dialog.ExportIcs(), Qt::Key_Return);
+        QLineEdit *edit = dialog.findChild<QLineEdit *>(field);
+        QVERIFY(edit);
+        QVERIFY(edit->text().isEmpty());
+        QCOMPARE(dialog.CalendarName()->placeholderText(), QFileInfo(folder).fileName());
+        edit->setFocus();
+        edit->setText(typed);
+        QTest::keyClick(edit, Qt::Key_Return);
         QVERIFY(dialog.isVisible());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        QCOMPARE(TSettings::Shared().ExportIcs(), u"/tmp/予定.ics"_qs);
-        QCOMPARE(TSettings(TSettings::DefaultPath()).ExportIcs(), u"/tmp/予定.ics"_qs);
+        QCOMPARE(read(TSettings::Shared()), stored);
+        QCOMPARE(read(TSettings(TSettings::DefaultPath())), stored);
         QVERIFY(!dialog.NotSaved()->isVisible());
-        // Nothing of the settings is written into the plans folder.
-        QCOMPARE(dir.Entries(), QStringList());
+        // Nothing of the settings is written into the plans folder, and another folder has none of them.
+        QCOMPARE(f.dir.Entries(), QStringList());
+        QCOMPARE(TSettings::Shared().ExportIcs(dir.Path()) + TSettings::Shared().CalendarName(dir.Path()), QString());
         dialog.close();
-        TSettings::Shared().SetExportIcs(u"/elsewhere.ics"_qs);
+        if (field == "SettingExportIcs")
+            TSettings::Shared().SetExportIcs(folder, u"/elsewhere.ics"_qs);
+        else
+            TSettings::Shared().SetCalendarName(folder, u"家"_qs);
         f.form->OpenSettings();
-        QCOMPARE(dialog.ExportIcs()->text(), u"/elsewhere.ics"_qs);
+        QCOMPARE(edit->text(), field == "SettingExportIcs" ? u"/elsewhere.ics"_qs : u"家"_qs);
     }
 };
 

@@ -5,6 +5,8 @@
 #include "AutoExport.h"
 #include "Dialogs.h"
 #include "MonthPage.h"
+#include "PlanListing.h"
+#include "Settings.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -107,12 +109,21 @@ TExportDialog::TExportDialog(TKind kind, QDate month, QWidget *parent)
     where->addWidget(browse);
     form->addRow(QStringLiteral("書き出し先:"), where);
 
+    exporting_ = new QLabel(QStringLiteral("書き出しています…"), this);
+    exporting_->hide();
+    layout->addWidget(exporting_);
     auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("書き出す"), QDialogButtonBox::AcceptRole);
+    export_ = buttons->addButton(QStringLiteral("書き出す"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, Handler([this] { accept(); }));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+}
+
+TExportDialog::~TExportDialog()
+{
+    if (cancel_)
+        *cancel_ = true;
 }
 
 QString TExportDialog::Path() const
@@ -146,6 +157,8 @@ void TExportDialog::Browse()
 
 void TExportDialog::accept()
 {
+    if (Exporting())
+        return;
     const QString path = Path().trimmed();
     if (path.isEmpty()) {
         ShowMessage(QStringLiteral("書き出し先を入力してください"));
@@ -156,10 +169,38 @@ void TExportDialog::accept()
         ShowMessage(QStringLiteral("開始日が終了日より後です"));
         return;
     }
-    // The plans folder is the current directory, as for every other command.
-    const planexport::TExportResult result = kind_ == TKind::Ics
-        ? planexport::ExportIcs(QDir::currentPath(), path, range)
-        : planexport::ExportMonthPdf(QDir::currentPath(), month_, path);
+    Export(path);
+}
+
+void TExportDialog::reject()
+{
+    if (cancel_)
+        *cancel_ = true;
+    QDialog::reject();
+}
+
+void TExportDialog::Export(const QString &path)
+{
+    // The plans folder is the current directory, as for every other command; its calendar is named in 設定….
+    const QString folder = search::CurrentFolder();
+    const QString calendarName = settings::TSettings::Shared().CalendarName(folder);
+    cancel_ = background::NewCancel();
+    ShowExporting(true);
+    background::Run(
+        this,
+        [kind = kind_, folder, path, range = Range(), month = month_, calendarName, cancel = cancel_] {
+            return kind == TKind::Ics ? planexport::ExportIcs(folder, path, range, calendarName, cancel.get())
+                                      : planexport::ExportMonthPdf(folder, month, path, cancel.get());
+        },
+        Handler([this, path](const planexport::TExportResult &result) { Exported(path, result); }));
+}
+
+void TExportDialog::Exported(const QString &path, const planexport::TExportResult &result)
+{
+    cancel_.reset();
+    ShowExporting(false);
+    if (result.result == planexport::TWriteResult::Cancelled)
+        return; // the dialog was closed meanwhile
     if (const QString failure = planexport::FailureText(result, path); !failure.isEmpty()) {
         ShowMessage(failure);
         return;
@@ -170,6 +211,13 @@ void TExportDialog::accept()
     // Closed first: the message then stands alone, over the window it came from.
     QDialog::accept();
     ShowMessage(done);
+}
+
+void TExportDialog::ShowExporting(bool exporting)
+{
+    exporting_->setVisible(exporting);
+    export_->setEnabled(!exporting);
+    path_->setReadOnly(exporting);
 }
 
 #ifdef PLANNER_PRINT
@@ -223,7 +271,7 @@ void PrintMonth(QWidget *parent, QDate month)
         ShowMessage(QStringLiteral("印刷できません: %1").arg(why));
         return;
     }
-    const TPrintHost host{QDir::currentPath(), [](const QString &text) { ShowMessage(text); }};
+    const TPrintHost host{search::CurrentFolder(), [](const QString &text) { ShowMessage(text); }};
     entry(parent, &month, &host);
 }
 
@@ -257,6 +305,13 @@ TExportActions::TExportActions(QWidget *window, std::function<QDate()> shownMont
         print_ = new QAction(QStringLiteral("印刷…"), this);
         connect(print_, &QAction::triggered, this, Handler([this] { PrintMonth(window_, shownMonth_()); }));
     }
+    // The export's file kept as one for every folder, as before folders had choices of their own, becomes
+    // this folder's; an export the folder's last planner left undone (it ended while one ran or waited) is
+    // done now.
+    const QString folder = search::CurrentFolder();
+    settings::TSettings::Shared().AdoptSharedExport(folder);
+    if (AutoExport()->Pending(folder))
+        PlansChanged();
 }
 
 QList<QAction *> TExportActions::All() const
@@ -267,10 +322,8 @@ QList<QAction *> TExportActions::All() const
     return actions;
 }
 
-void TExportActions::PlansChanged(const QString &icsPath)
+planexport::TAutoExport *TExportActions::AutoExport()
 {
-    if (icsPath.isEmpty())
-        return;
     if (!autoExport_) {
         autoExport_ = new planexport::TAutoExport(this);
         connect(autoExport_, &planexport::TAutoExport::Finished, this,
@@ -279,7 +332,15 @@ void TExportActions::PlansChanged(const QString &icsPath)
                         ShowMessage(failure);
                 }));
     }
-    autoExport_->Update(icsPath);
+    return autoExport_;
+}
+
+void TExportActions::PlansChanged()
+{
+    // The folder's choices, by the current directory as the plans are read.
+    const QString folder = search::CurrentFolder();
+    const settings::TSettings &choices = settings::TSettings::Shared();
+    AutoExport()->Update({folder, choices.ExportIcs(folder), choices.CalendarName(folder)});
 }
 
 } // namespace ui

@@ -24,9 +24,8 @@ void PlannerPrintMonth(QWidget *parent, const QDate *month, const ui::TPrintHost
     QObject::connect(dialog, &QDialog::accepted, dialog, [printer, first = *month, host = *host]() noexcept {
         try {
             const planexport::TMonthPlans plans = planexport::ReadMonth(host.folder, first);
-            if (!plans.unreadable.isEmpty()) {
-                host.showMessage(
-                    planexport::FailureText({planexport::TWriteResult::UnreadablePlans, plans.unreadable, {}, 0}, {}));
+            if (!plans.read.Complete()) {
+                host.showMessage(planexport::FailureText(planexport::ReadFailure(plans.read, host.folder), {}));
                 return;
             }
             QPainter painter;

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "SameDayWindow.h"
 
+#include "Background.h"
+#include "PlanListing.h"
 #include "PlanSearch.h"
 #include "SameDay.h"
 
@@ -49,12 +51,32 @@ TSameDayWindow::~TSameDayWindow() = default;
 void TSameDayWindow::Open(QDate date)
 {
     date_ = date;
-    days_ = search::SameDayInOtherYears(QDir::currentPath(), date);
+    days_.clear();
+    folderError_.clear();
+    looking_ = true;
     ShowRows();
     ui::ShowBesideParent(this, placed_);
     rows_->setFocus();
-    if (rows_->count() > 0)
-        rows_->setCurrentRow(0);
+    // Only the last Open's answer is shown: one that comes late for another day is dropped.
+    const quint64 asked = ++asked_;
+    background::Run(
+        this,
+        [folder = search::CurrentFolder(), date] {
+            QString error;
+            QList<search::TSameDay> days = search::SameDayInOtherYears(folder, date, &error);
+            return std::pair(std::move(days), std::move(error));
+        },
+        [this, asked](const std::pair<QList<search::TSameDay>, QString> &found) {
+            if (asked != asked_)
+                return;
+            looking_ = false;
+            days_ = found.first;
+            folderError_ = found.second;
+            ShowRows();
+            if (rows_->count() > 0)
+                rows_->setCurrentRow(0);
+            emit Listed();
+        });
 }
 
 void TSameDayWindow::SetEra(bool era)
@@ -77,6 +99,12 @@ void TSameDayWindow::ShowRows()
         item->setData(Qt::UserRole, day.date);
     }
     const QString monthDay = QStringLiteral("%1月%2日").arg(date_.month()).arg(date_.day());
-    heading_->setText(days_.isEmpty() ? QStringLiteral("ほかの年の%1の予定はありません").arg(monthDay)
-                                      : QStringLiteral("ほかの年の%1の予定: %2件").arg(monthDay).arg(days_.size()));
+    if (looking_)
+        heading_->setText(QStringLiteral("ほかの年の%1の予定を探しています…").arg(monthDay));
+    else if (!folderError_.isEmpty())
+        heading_->setText(QStringLiteral("予定のフォルダーを読めません: %1").arg(folderError_));
+    else if (days_.isEmpty())
+        heading_->setText(QStringLiteral("ほかの年の%1の予定はありません").arg(monthDay));
+    else
+        heading_->setText(QStringLiteral("ほかの年の%1の予定: %2件").arg(monthDay).arg(days_.size()));
 }

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "SettingsDialog.h"
 
+#include "Ics.h"
 #include "Settings.h"
 
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +23,10 @@ TSettingsDialog::TSettingsDialog(settings::TSettings &settings, QWidget *parent)
       settings_(settings),
       era_(new QCheckBox(QStringLiteral("和暦を表示する（令和8年）"), this)),
       weekStart_(new QComboBox(this)),
+      calendarName_(new QLineEdit(this)),
       exportIcs_(new QLineEdit(this)),
       browse_(new QPushButton(QStringLiteral("参照…"), this)),
+      folderBox_(new QGroupBox(this)),
       notSaved_(new QLabel(QStringLiteral("設定を保存できませんでした。この設定は終了するまで有効です。"), this))
 {
     setWindowTitle(QStringLiteral("設定"));
@@ -34,6 +38,8 @@ TSettingsDialog::TSettingsDialog(settings::TSettings &settings, QWidget *parent)
     weekStart_->setAccessibleName(QStringLiteral("週の始まり"));
     weekStart_->addItem(QStringLiteral("日曜日"), int(Qt::Sunday));
     weekStart_->addItem(QStringLiteral("月曜日"), int(Qt::Monday));
+    calendarName_->setObjectName(QStringLiteral("SettingCalendarName"));
+    calendarName_->setAccessibleName(QStringLiteral("カレンダーの名前"));
     exportIcs_->setObjectName(QStringLiteral("SettingExportIcs"));
     exportIcs_->setAccessibleName(QStringLiteral("iCalendar の書き出し先"));
     exportIcs_->setPlaceholderText(QStringLiteral("書き出さない"));
@@ -49,7 +55,11 @@ TSettingsDialog::TSettingsDialog(settings::TSettings &settings, QWidget *parent)
     auto *form = new QFormLayout;
     form->addRow(era_);
     form->addRow(QStringLiteral("週の始まり"), weekStart_);
-    form->addRow(QStringLiteral("iCalendar の自動書き出し"), exportRow);
+    // What belongs to the plans folder this window shows; another folder has its own.
+    auto *folderForm = new QFormLayout(folderBox_);
+    folderForm->addRow(QStringLiteral("カレンダーの名前"), calendarName_);
+    folderForm->addRow(QStringLiteral("iCalendar の自動書き出し"), exportRow);
+    form->addRow(folderBox_);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
     // Return in the export field takes the file; it neither opens the file chooser nor closes the dialog.
@@ -63,8 +73,10 @@ TSettingsDialog::TSettingsDialog(settings::TSettings &settings, QWidget *parent)
     connect(era_, &QCheckBox::toggled, this, [this](bool on) { Stored(settings_.SetEra(on)); });
     connect(weekStart_, &QComboBox::activated, this,
             [this] { Stored(settings_.SetWeekStart(Qt::DayOfWeek(weekStart_->currentData().toInt()))); });
+    connect(calendarName_, &QLineEdit::editingFinished, this,
+            [this] { Stored(settings_.SetCalendarName(folder_, calendarName_->text().trimmed())); });
     connect(exportIcs_, &QLineEdit::editingFinished, this,
-            [this] { Stored(settings_.SetExportIcs(exportIcs_->text().trimmed())); });
+            [this] { Stored(settings_.SetExportIcs(folder_, exportIcs_->text().trimmed())); });
     connect(browse_, &QPushButton::clicked, this, [this] {
         const QString start =
             exportIcs_->text().isEmpty() ? QDir::homePath() + QStringLiteral("/予定.ics") : exportIcs_->text();
@@ -73,13 +85,15 @@ TSettingsDialog::TSettingsDialog(settings::TSettings &settings, QWidget *parent)
         if (path.isEmpty())
             return;
         exportIcs_->setText(QDir::toNativeSeparators(path));
-        Stored(settings_.SetExportIcs(exportIcs_->text()));
+        Stored(settings_.SetExportIcs(folder_, exportIcs_->text()));
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
 }
 
 void TSettingsDialog::Open()
 {
+    // The folder's choices are those of the plans folder now, the current directory, as the plans are read.
+    folder_ = QDir::currentPath();
     ShowSettings();
     show();
     raise();
@@ -93,7 +107,13 @@ void TSettingsDialog::ShowSettings()
     const QSignalBlocker blockEra(era_);
     era_->setChecked(settings_.Era());
     weekStart_->setCurrentIndex(weekStart_->findData(int(settings_.WeekStart())));
-    exportIcs_->setText(settings_.ExportIcs());
+    // A deep folder's path would widen the dialog past the screen: its middle gives way.
+    const QString path = fontMetrics().elidedText(QDir::toNativeSeparators(folder_), Qt::ElideMiddle, 360);
+    folderBox_->setTitle(QStringLiteral("この予定フォルダー（%1）").arg(path));
+    folderBox_->setToolTip(QDir::toNativeSeparators(folder_));
+    calendarName_->setPlaceholderText(planexport::DefaultCalendarName(folder_));
+    calendarName_->setText(settings_.CalendarName(folder_));
+    exportIcs_->setText(settings_.ExportIcs(folder_));
 }
 
 void TSettingsDialog::Stored(bool ok)

@@ -3,13 +3,17 @@
 #pragma once
 
 // 設定…: the user's choices, each applied and stored the moment it is made (the views follow the settings'
-// signals), so the dialog needs no OK: 閉じる closes it. The export file is taken when its field is left or
-// Return is pressed, or when one is picked with 参照….
+// signals), so the dialog needs no OK: 閉じる closes it. Those of the plans folder the window shows (the
+// calendar's name, its default the folder's name, and the file its plans are kept exported to) stand apart,
+// under the folder's path. A text is taken when its field is left or Return is pressed, the export's file
+// also when one is picked with 参照….
 
 #include <QDialog>
+#include <QString>
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +33,7 @@ public:
 
     QCheckBox *Era() const { return era_; }
     QComboBox *WeekStart() const { return weekStart_; }
+    QLineEdit *CalendarName() const { return calendarName_; }
     QLineEdit *ExportIcs() const { return exportIcs_; }
     QLabel *NotSaved() const { return notSaved_; }
 
@@ -39,7 +44,10 @@ private:
     settings::TSettings &settings_;
     QCheckBox *era_;
     QComboBox *weekStart_;
+    QLineEdit *calendarName_;
     QLineEdit *exportIcs_;
     QPushButton *browse_;
+    QGroupBox *folderBox_;
     QLabel *notSaved_;
+    QString folder_; // the plans folder whose choices are shown
 };

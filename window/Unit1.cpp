@@ -143,8 +143,7 @@ void TForm1::ConnectActions()
         this, [this] { return QDate(MonthCalendar1->yearShown(), MonthCalendar1->monthShown(), 1); });
     actions_->AddToMenus(exports->All());
     TrayIcon1->AddMenuAction(exports->Ics());
-    connect(commands_, &TPlanCommands::PlanWritten, exports,
-            [exports] { exports->PlansChanged(settings::TSettings::Shared().ExportIcs()); });
+    connect(commands_, &TPlanCommands::PlanWritten, exports, &ui::TExportActions::PlansChanged);
     // Ctrl+H, as browsers open their history: the days gone by.
     connect(actions_->AddCommand(QStringLiteral("過去の同じ日"), QKeySequence(Qt::CTRL | Qt::Key_H)),
             &QAction::triggered, this, ui::Handler([this] { OpenSameDay(); }));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
-#include "Command.h"
+#include "CommandLine.h"
 #include "Dialogs.h"
 #include "EditorDrafts.h"
 #include "Fonts.h"
@@ -16,10 +16,11 @@
 int main(int argc, char *argv[])
 {
     NameApplication();
-    // An export from the command line needs no window, no display and no other planner; the words are looked
-    // at before anything else, so that the window's start costs nothing more.
-    if (planexport::IsExportCommand(argc, argv))
-        return planexport::RunExportCommand(argc, argv);
+    // The words are looked at before anything else: the help, the version and the exports need no window, no
+    // display and no other planner, and a mistake ends here with the usage.
+    const TCommandLine command = ParseCommandLine(ProgramArguments(argc, argv));
+    if (command.action != TCommandLine::TAction::Window)
+        return RunCommandLine(command, argc, argv);
     std::future<void> fontConfiguration = ui::StartReadingFontConfiguration(); // while Qt connects to the display
     QApplication application(argc, argv);
     SetUpApplication();

@@ -4,6 +4,7 @@
 look-ups wait while told to, tests/hanging_fs.py): 終了 ends it at once, whatever waits on the share, and the
 folder is free for the next start."""
 
+import datetime
 import os
 import shutil
 import subprocess
@@ -91,6 +92,37 @@ class QuitOnAHungShare(unittest.TestCase):
                 # to the bus) until the share answers; the folder's name was let go before.
                 self.assertEqual(planner_names(), [])
                 self.assertEqual(x11.search(TITLE_REGEX, pid=p.process.pid), [])
+                share.release()
+                self.assertEqual(p.wait_exit(), 0)
+
+
+@unittest.skipUnless(os.path.exists("/dev/fuse"), "no /dev/fuse for the share")
+class QuitDuringAnExport(unittest.TestCase):
+    def test_quit_while_the_automatic_export_waits_on_the_share_ends_the_planner(self):
+        # The plans are local; the file they are kept exported to is on the share, which hangs as 保存 exports.
+        with HangingShare() as share, tempfile.TemporaryDirectory(prefix="planner-local-") as local:
+            plans = os.path.join(local, "plans")
+            data = os.path.join(local, "data")
+            os.mkdir(plans)
+            os.mkdir(data)
+            settings = f"[folder-1]\npath={os.path.realpath(plans)}\nexportIcs={share.share}/plans.ics\n"
+            with Planner(folder=plans, settings=settings, data=data) as p:
+                quit_x, quit_y, quit_w, quit_h = p.rectangle("Button5")
+                p.enter_date(datetime.date(2003, 4, 4))
+                p.type_plan(["会議"])
+                share.hang()
+                p.click("ButtonRefresh")
+                wait_until(share.waited, "the export to wait on the share", detail=p.describe_dialogs)
+                self.assertEqual(os.listdir(plans), ["20030404.txt"])
+
+                start = time.monotonic()
+                x11.click(p.window, quit_x + quit_w // 2, quit_y + quit_h // 2)
+                wait_until(lambda: ended(p.process.pid), "the planner's main thread to end after 終了",
+                           timeout=QUIT_LIMIT)
+                print(f"the planner's main thread ended {time.monotonic() - start:.2f} s after 終了", file=sys.stderr)
+                self.assertTrue(share.hung(), "the share gave up waiting: the quit waited for the export")
+                # The export left undone is noted for the next start in the folder.
+                self.assertEqual(len(os.listdir(os.path.join(data, "day-planner", "pending-exports"))), 1)
                 share.release()
                 self.assertEqual(p.wait_exit(), 0)
 
