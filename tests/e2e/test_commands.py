@@ -214,11 +214,12 @@ class WeekStrip(unittest.TestCase):
             p.click_strip(2)
             p.wait_editor("edited")
             p.expect_no_dialog()
-            # 下書きを破棄, the last command of the editor's context menu, goes back to the stored plan.
+            # 下書きを破棄, the command above 以前の版… at the end of the editor's context menu, goes back to the
+            # stored plan.
             p.click("RichEdit1")
             planner.x11.key("Menu")
             wait_until(p.popups, "the editor's context menu")
-            planner.x11.key("Up", "Return")
+            planner.x11.key("Up", "Up", "Return")
             p.wait_editor("x")
             self.assertEqual(p.read(plan_name(tomorrow)), b"x")
 
