@@ -162,7 +162,7 @@ void TTrayIcon::SetEra(bool era)
 
 void TTrayIcon::ShowToolTip()
 {
-    QStringList lines{ui::Title(), ui::LongDayText(today_, era_), glance_};
+    QStringList lines{ui::Title(), holidays::LongDayText(today_, era_), glance_};
     if (todayDraft_)
         lines.append(QStringLiteral("（保存していない下書きがあります）"));
     const QString text = lines.join(u'\n');
