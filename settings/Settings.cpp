@@ -15,6 +15,11 @@ namespace {
 const QString EraKey = QStringLiteral("era");
 const QString WeekStartKey = QStringLiteral("weekStart");
 const QString ExportIcsKey = QStringLiteral("exportIcs");
+const QString NotifyAtKey = QStringLiteral("notifyAt");
+const QString NotifyDayKey = QStringLiteral("notifyDay");
+// 08:00 is written; 8:00, as a person may type it into the file, is read too.
+const QString NotifyAtWritten = QStringLiteral("HH:mm");
+const QString NotifyAtRead = QStringLiteral("H:mm");
 
 QString BoolText(bool value)
 {
@@ -24,6 +29,16 @@ QString BoolText(bool value)
 QString WeekStartText(Qt::DayOfWeek day)
 {
     return day == Qt::Monday ? QStringLiteral("monday") : QStringLiteral("sunday");
+}
+
+QString NotifyDayText(TNotifyDay day)
+{
+    return day == TNotifyDay::Tomorrow ? QStringLiteral("tomorrow") : QStringLiteral("today");
+}
+
+QTime WholeMinutes(QTime at)
+{
+    return at.isValid() ? QTime(at.hour(), at.minute()) : QTime();
 }
 
 } // namespace
@@ -60,6 +75,10 @@ void TSettings::Read()
     if (weekStart == WeekStartText(Qt::Monday))
         weekStart_ = Qt::Monday;
     exportIcs_ = file.value(ExportIcsKey).toString();
+    notifyAt_ = QTime::fromString(file.value(NotifyAtKey).toString().trimmed(), NotifyAtRead);
+    const QString notifyDay = file.value(NotifyDayKey).toString().trimmed().toLower();
+    if (notifyDay == NotifyDayText(TNotifyDay::Tomorrow))
+        notifyDay_ = TNotifyDay::Tomorrow;
 }
 
 bool TSettings::SetEra(bool era)
@@ -88,6 +107,25 @@ bool TSettings::SetExportIcs(const QString &path)
     exportIcs_ = path;
     emit ExportIcsChanged(exportIcs_);
     return Write(ExportIcsKey, exportIcs_);
+}
+
+bool TSettings::SetNotifyAt(QTime at)
+{
+    at = WholeMinutes(at);
+    if (at == notifyAt_)
+        return true;
+    notifyAt_ = at;
+    emit NotifyAtChanged(notifyAt_);
+    return Write(NotifyAtKey, notifyAt_.isValid() ? notifyAt_.toString(NotifyAtWritten) : QString());
+}
+
+bool TSettings::SetNotifyDay(TNotifyDay day)
+{
+    if (day == notifyDay_)
+        return true;
+    notifyDay_ = day;
+    emit NotifyDayChanged(notifyDay_);
+    return Write(NotifyDayKey, NotifyDayText(notifyDay_));
 }
 
 bool TSettings::Write(const QString &key, const QString &value)

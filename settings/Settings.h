@@ -13,8 +13,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QTime>
 
 namespace settings {
+
+// Whose plan the day's notification tells: the day it comes on, or the day after (an evening's look ahead).
+enum class TNotifyDay { Today, Tomorrow };
 
 class TSettings : public QObject {
     Q_OBJECT
@@ -38,6 +42,11 @@ public:
     // The file the plans are exported to as iCalendar after each change: key exportIcs; empty (the default)
     // for no export. Kept here only; the export itself reads it.
     QString ExportIcs() const { return exportIcs_; }
+    // The time of the day's notification of a plan: key notifyAt, HH:MM; none (an invalid time, the default)
+    // for no notification. Whole minutes.
+    QTime NotifyAt() const { return notifyAt_; }
+    // Which day's plan it tells: key notifyDay, today (the default) or tomorrow.
+    TNotifyDay NotifyDay() const { return notifyDay_; }
 
     // Each stores the choice at once and tells of a real change. A week start other than Sunday or Monday
     // is taken as Sunday. False when the file could not be written (the choice still holds until the
@@ -45,11 +54,16 @@ public:
     bool SetEra(bool era);
     bool SetWeekStart(Qt::DayOfWeek day);
     bool SetExportIcs(const QString &path);
+    // Seconds are dropped; an invalid time turns the notification off.
+    bool SetNotifyAt(QTime at);
+    bool SetNotifyDay(TNotifyDay day);
 
 signals:
     void EraChanged(bool era);
     void WeekStartChanged(Qt::DayOfWeek day);
     void ExportIcsChanged(const QString &path);
+    void NotifyAtChanged(QTime at);
+    void NotifyDayChanged(settings::TNotifyDay day);
 
 private:
     void Read();
@@ -59,6 +73,8 @@ private:
     bool era_ = true;
     Qt::DayOfWeek weekStart_ = Qt::Sunday;
     QString exportIcs_;
+    QTime notifyAt_;
+    TNotifyDay notifyDay_ = TNotifyDay::Today;
 };
 
 } // namespace settings
