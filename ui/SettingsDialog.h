@@ -4,25 +4,33 @@
 
 // 設定…: the user's choices, each applied and stored the moment it is made (the views follow the settings'
 // signals), so the dialog needs no OK: 閉じる closes it. The export file is taken when its field is left or
-// Return is pressed, or when one is picked with 参照….
+// Return is pressed, or when one is picked with 参照…; the notice's time likewise when its field is left or
+// Return is pressed, so that a time typed digit by digit is not taken half-way. ログイン時に起動 writes or
+// removes this plans folder's autostart entry at once.
 
 #include <QDialog>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimeEdit;
 
 namespace settings {
+class TAutostart;
 class TSettings;
-}
+} // namespace settings
 
 class TSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TSettingsDialog(settings::TSettings &settings, QWidget *parent = nullptr);
+    // plansFolder: the folder ログイン時に起動 starts the planner in.
+    TSettingsDialog(settings::TSettings &settings, const QString &plansFolder, QWidget *parent = nullptr);
+    ~TSettingsDialog() override;
 
     // Shows the dialog, or brings it back to the front, with the settings as they are now.
     void Open();
@@ -31,10 +39,19 @@ public:
     QComboBox *WeekStart() const { return weekStart_; }
     QLineEdit *ExportIcs() const { return exportIcs_; }
     QLabel *NotSaved() const { return notSaved_; }
+    QCheckBox *Notify() const { return notify_; }
+    QTimeEdit *NotifyAt() const { return notifyAt_; }
+    QComboBox *NotifyDay() const { return notifyDay_; }
+    QCheckBox *Autostart() const { return autostart_; }
+
+protected:
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void ShowSettings();
     void Stored(bool ok);
+    void StoreNotifyAt();
+    void SetAutostart(bool on);
 
     settings::TSettings &settings_;
     QCheckBox *era_;
@@ -42,4 +59,10 @@ private:
     QLineEdit *exportIcs_;
     QPushButton *browse_;
     QLabel *notSaved_;
+    QCheckBox *notify_;
+    QTimeEdit *notifyAt_;
+    QComboBox *notifyDay_;
+    QCheckBox *autostart_;
+    QLabel *autostartFailed_;
+    std::unique_ptr<settings::TAutostart> autostartEntry_;
 };

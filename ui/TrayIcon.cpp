@@ -62,6 +62,7 @@ QSystemTrayIcon &TTrayIcon::Icon()
         icon_->setToolTip(ui::Title());
         connect(icon_, &QSystemTrayIcon::activated, this,
                 ui::Handler([this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); }));
+        connect(icon_, &QSystemTrayIcon::messageClicked, this, &TTrayIcon::MessageClicked);
         // A menu is a widget of some weight (about 110 KB of resident memory): made only where a notification
         // area can show it, or when it is first asked for.
         if (QSystemTrayIcon::isSystemTrayAvailable())
@@ -130,6 +131,12 @@ void TTrayIcon::RestoreForm()
     form_->showNormal();
     form_->raise();
     form_->activateWindow();
+}
+
+void TTrayIcon::ShowMessage(const QString &title, const QString &text)
+{
+    if (Visible())
+        icon_->showMessage(title, text, form_->windowIcon());
 }
 
 QString TTrayIcon::TodayGlance(QDate today)

@@ -14,6 +14,7 @@
 //   TTrayIcon (ui/)              today at a glance in the notification area
 //   TSideWindows (window/)       予定の検索, 過去の同じ日 and 設定… (the user's choices, settings/)
 //   TExportActions (ui/)         the plans as iCalendar and PDF, and an .ics kept up to date
+//   TDayNotices (window/)        the day's plan told at the time the user chose (notify/)
 
 #include "ui_Unit1.h"
 
@@ -27,6 +28,7 @@
 
 class QAction;
 class TDateInputs;
+class TDayNotices;
 class TEditorDrafts;
 class TFormActions;
 class TFormLook;
@@ -51,6 +53,10 @@ public:
     // A strip that stays on one day.
     explicit TForm1(QDate today, QWidget *parent = nullptr);
     ~TForm1() override;
+
+    // The start at login: the window stays hidden in the notification area, and what follows its first
+    // frame is done now.
+    void StartHidden();
 
     TTrayIcon *TrayIcon1;
     QDate StartDate;     // the strip's first day: today, as the clock last told it
@@ -134,4 +140,5 @@ private:
     TFormActions *actions_ = nullptr;
     QAction *discardDraft_ = nullptr;
     TSideWindows *sides_ = nullptr;
+    TDayNotices *notices_ = nullptr;
 };

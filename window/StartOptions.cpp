@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
+#include "StartOptions.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+const QString FolderOption = QStringLiteral("folder");
+const QString HiddenOption = QStringLiteral("hidden");
+
+void Say(const QString &text)
+{
+    const QByteArray bytes = (QStringLiteral("day-planner: ") + text + u'\n').toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+}
+
+} // namespace
+
+void AddStartOptions(QCommandLineParser &parser)
+{
+    parser.addOption(
+        {FolderOption, QStringLiteral("DIR の予定を開きます（既定は現在のディレクトリ）。"), QStringLiteral("DIR")});
+    parser.addOption({HiddenOption, QStringLiteral("ウィンドウを出さず、通知領域のアイコンだけで起動します。")});
+}
+
+TStartOptions StartOptionsOf(const QCommandLineParser &parser)
+{
+    return {parser.value(FolderOption), parser.isSet(HiddenOption)};
+}
+
+std::optional<TStartOptions> TakeStartOptions(const QStringList &arguments, int &status)
+{
+    QCommandLineParser parser;
+    AddStartOptions(parser);
+    // Unknown options are not ours to refuse; a missing folder is.
+    if (!parser.parse(arguments) && parser.unknownOptionNames().isEmpty()) {
+        Say(parser.errorText());
+        status = 2;
+        return std::nullopt;
+    }
+    const TStartOptions options = StartOptionsOf(parser);
+    if (parser.isSet(FolderOption) && (options.folder.isEmpty() || !QDir::setCurrent(options.folder))) {
+        Say(QStringLiteral("フォルダ %1 を開けません").arg(options.folder));
+        status = 1;
+        return std::nullopt;
+    }
+    return options;
+}
