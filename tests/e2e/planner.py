@@ -131,13 +131,15 @@ def click_control(window, control):
 class Planner:
     """The planner running in a scratch directory. Use as a context manager."""
 
-    def __init__(self, plans=None, folder=None, args=(), settings=None, data=None):
+    def __init__(self, plans=None, folder=None, args=(), settings=None, data=None, hidden=False):
         self.plans = plans or {}  # file name -> bytes, written before the program starts
         self.settings = settings  # the settings file's text, written before the program starts; None: none
         self.folder = folder  # the plans folder to run in; None: a new one in the scratch directory
         # The user's data folder (XDG_DATA_HOME), where drafts are kept; None: a new one in the scratch directory.
         self.data = data
         self.args = list(args)  # for the program, e.g. Qt's -geometry
+        # Started with --hidden, as at login: no window is waited for (self.window stays None).
+        self.hidden = hidden
         self.process = None
         self.log = None
         self.window = None
@@ -160,17 +162,19 @@ class Planner:
             os.makedirs(os.path.join(self.config, "day-planner"))
             with open(self.settings_path(), "w", encoding="utf-8") as f:
                 f.write(self.settings)
-        env = dict(os.environ)
-        data = self.data or os.path.join(self.scratch, "data")
-        os.makedirs(data, exist_ok=True)
-        env.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=runtime,
-                   XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=data)
+        self.env = dict(os.environ)
+        self.data_home = self.data or os.path.join(self.scratch, "data")
+        os.makedirs(self.data_home, exist_ok=True)
+        self.env.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=runtime,
+                        XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=self.data_home)
         try:
             self.log = open(os.path.join(self.scratch, "planner.log"), "w+b")
-            self.process = subprocess.Popen([PLANNER, *self.args], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+            args = [*self.args, "--hidden"] if self.hidden else self.args
+            self.process = subprocess.Popen([PLANNER, *args], cwd=self.dir, env=self.env, stdin=subprocess.DEVNULL,
                                             stdout=self.log, stderr=subprocess.STDOUT)
-            self.window = wait_until(self._main_window, f"the window named {TITLE!r} to be mapped",
-                                     detail=self._exit_detail)
+            if not self.hidden:
+                self.window = wait_until(self._main_window, f"the window named {TITLE!r} to be mapped",
+                                         detail=self._exit_detail)
         except BaseException:
             self.__exit__(*sys.exc_info())
             raise
