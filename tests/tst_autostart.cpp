@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,14 +18,14 @@ using settings::TAutostart;
 
 namespace {
 
-QByteArray ReadFile(const QString &path)
+[[maybe_unused]] QByteArray ReadFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The desktop entry's value of the key, as written.
-QString Value(const QString &entry, const QString &key)
+[[maybe_unused]] QString Value(const QString &entry, const QString &key)
 {
     for (const QString &line : entry.split(u'\n')) {
         if (line.startsWith(key + u'='))
@@ -111,6 +112,12 @@ private slots:
     // the planner's icon. The Run key's command line says the same.
     void theEntryStartsThisFolderHidden()
     {
+#ifdef Q_OS_WIN
+        const TAutostart entry(u"C:/Users/u/My Plans"_qs, u"C:/Program Files/day-planner/day-planner.exe"_qs, Place());
+        QCOMPARE(
+            entry.WindowsCommand(),
+            u"\"C:\\Program Files\\day-planner\\day-planner.exe\" --folder \"C:\\Users\\u\\My Plans\" --hidden"_qs);
+#else
         const TAutostart entry(u"/home/u/My Plans"_qs, u"/usr/bin/day-planner"_qs, Place());
         const QString text = entry.DesktopEntry();
         QVERIFY(text.startsWith(u"[Desktop Entry]\n"_qs));
@@ -124,6 +131,7 @@ private slots:
         const QString odd = TAutostart(u"/p/a\\b"_qs, u"/usr/bin/day-planner"_qs, Place()).DesktopEntry();
         QCOMPARE(Value(odd, u"Exec"_qs), u"/usr/bin/day-planner --folder \"/p/a\\\\\\\\b\" --hidden"_qs);
         QCOMPARE(Value(odd, u"Path"_qs), u"/p/a\\\\b"_qs);
+#endif
     }
 
     // On, the entry is written into the autostart folder (made when missing); off, it is removed. Each plans
