@@ -29,7 +29,19 @@ void AddStartOptions(QCommandLineParser &parser)
 
 TStartOptions StartOptionsOf(const QCommandLineParser &parser)
 {
-    return {parser.value(FolderOption), parser.isSet(HiddenOption)};
+    TStartOptions options;
+    if (parser.isSet(FolderOption))
+        options.folder = parser.value(FolderOption);
+    options.hidden = parser.isSet(HiddenOption);
+    return options;
+}
+
+bool EnterStartFolder(const TStartOptions &options)
+{
+    if (!options.folder || (!options.folder->isEmpty() && QDir::setCurrent(*options.folder)))
+        return true;
+    Say(QStringLiteral("フォルダ %1 を開けません").arg(*options.folder));
+    return false;
 }
 
 std::optional<TStartOptions> TakeStartOptions(const QStringList &arguments, int &status)
@@ -43,8 +55,7 @@ std::optional<TStartOptions> TakeStartOptions(const QStringList &arguments, int 
         return std::nullopt;
     }
     const TStartOptions options = StartOptionsOf(parser);
-    if (parser.isSet(FolderOption) && (options.folder.isEmpty() || !QDir::setCurrent(options.folder))) {
-        Say(QStringLiteral("フォルダ %1 を開けません").arg(options.folder));
+    if (!EnterStartFolder(options)) {
         status = 1;
         return std::nullopt;
     }

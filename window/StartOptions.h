@@ -16,13 +16,17 @@
 class QCommandLineParser;
 
 struct TStartOptions {
-    QString folder; // empty: the current directory
+    std::optional<QString> folder; // nullopt: the current directory
     bool hidden = false;
 };
 
 // The two options, for a parser of the whole command line, and what it found of them.
 void AddStartOptions(QCommandLineParser &parser);
 TStartOptions StartOptionsOf(const QCommandLineParser &parser);
+
+// Makes the options' folder the current directory, where the plans are. False after a message on stderr
+// when it cannot be entered (the exit status is then 1).
+bool EnterStartFolder(const TStartOptions &options);
 
 // The options from the program's arguments (its name first), with the plans folder entered as the current
 // directory. nullopt when that cannot be, after a message on stderr; status is then the exit status: 2 for
