@@ -19,6 +19,11 @@ const QString ExportIcsKey = QStringLiteral("exportIcs");
 const QString CalendarNameKey = QStringLiteral("calendarName");
 const QString PathKey = QStringLiteral("path");
 const QString FolderPrefix = QStringLiteral("folder-");
+const QString NotifyAtKey = QStringLiteral("notifyAt");
+const QString NotifyDayKey = QStringLiteral("notifyDay");
+// 08:00 is written; 8:00, as a person may type it into the file, is read too.
+const QString NotifyAtWritten = QStringLiteral("HH:mm");
+const QString NotifyAtRead = QStringLiteral("H:mm");
 
 QString BoolText(bool value)
 {
@@ -35,6 +40,16 @@ QString FolderGroup(const QString &folder)
 {
     return FolderPrefix
         + QString::fromLatin1(QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).left(8).toHex());
+}
+
+QString NotifyDayText(TNotifyDay day)
+{
+    return day == TNotifyDay::Tomorrow ? QStringLiteral("tomorrow") : QStringLiteral("today");
+}
+
+QTime WholeMinutes(QTime at)
+{
+    return at.isValid() ? QTime(at.hour(), at.minute()) : QTime();
 }
 
 } // namespace
@@ -80,6 +95,10 @@ void TSettings::Read()
                             {file.value(group + u'/' + CalendarNameKey).toString(),
                              file.value(group + u'/' + ExportIcsKey).toString()});
     }
+    notifyAt_ = QTime::fromString(file.value(NotifyAtKey).toString().trimmed(), NotifyAtRead);
+    const QString notifyDay = file.value(NotifyDayKey).toString().trimmed().toLower();
+    if (notifyDay == NotifyDayText(TNotifyDay::Tomorrow))
+        notifyDay_ = TNotifyDay::Tomorrow;
 }
 
 bool TSettings::SetEra(bool era)
@@ -108,6 +127,25 @@ bool TSettings::SetCalendarName(const QString &folder, const QString &name)
     folders_[folder].calendarName = name;
     emit CalendarNameChanged(folder, name);
     return WriteFolder(folder, CalendarNameKey, name);
+}
+
+bool TSettings::SetNotifyAt(QTime at)
+{
+    at = WholeMinutes(at);
+    if (at == notifyAt_)
+        return true;
+    notifyAt_ = at;
+    emit NotifyAtChanged(notifyAt_);
+    return Write({}, {{NotifyAtKey, notifyAt_.isValid() ? notifyAt_.toString(NotifyAtWritten) : QString()}});
+}
+
+bool TSettings::SetNotifyDay(TNotifyDay day)
+{
+    if (day == notifyDay_)
+        return true;
+    notifyDay_ = day;
+    emit NotifyDayChanged(notifyDay_);
+    return Write({}, {{NotifyDayKey, NotifyDayText(notifyDay_)}});
 }
 
 bool TSettings::SetExportIcs(const QString &folder, const QString &path)

@@ -19,10 +19,14 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTime>
 
 #include <utility>
 
 namespace settings {
+
+// Whose plan the day's notification tells: the day it comes on, or the day after (an evening's look ahead).
+enum class TNotifyDay { Today, Tomorrow };
 
 class TSettings : public QObject {
     Q_OBJECT
@@ -55,6 +59,12 @@ public:
     // key is removed, so that two folders never write one file.
     void AdoptSharedExport(const QString &folder);
 
+    // The time of the day's notification of a plan: key notifyAt, HH:MM; none (an invalid time, the default)
+    // for no notification. Whole minutes.
+    QTime NotifyAt() const { return notifyAt_; }
+    // Which day's plan it tells: key notifyDay, today (the default) or tomorrow.
+    TNotifyDay NotifyDay() const { return notifyDay_; }
+
     // Each stores the choice at once and tells of a real change. A week start other than Sunday or Monday
     // is taken as Sunday. False when the file could not be written (the choice still holds until the
     // planner quits).
@@ -62,12 +72,17 @@ public:
     bool SetWeekStart(Qt::DayOfWeek day);
     bool SetCalendarName(const QString &folder, const QString &name);
     bool SetExportIcs(const QString &folder, const QString &path);
+    // Seconds are dropped; an invalid time turns the notification off.
+    bool SetNotifyAt(QTime at);
+    bool SetNotifyDay(TNotifyDay day);
 
 signals:
     void EraChanged(bool era);
     void WeekStartChanged(Qt::DayOfWeek day);
     void CalendarNameChanged(const QString &folder, const QString &name);
     void ExportIcsChanged(const QString &folder, const QString &path);
+    void NotifyAtChanged(QTime at);
+    void NotifyDayChanged(settings::TNotifyDay day);
 
 private:
     struct TFolder {
@@ -85,6 +100,8 @@ private:
     Qt::DayOfWeek weekStart_ = Qt::Sunday;
     QHash<QString, TFolder> folders_; // by the folder's absolute path
     QString sharedExport_;            // the key exportIcs of the general section, not yet taken over
+    QTime notifyAt_;
+    TNotifyDay notifyDay_ = TNotifyDay::Today;
 };
 
 } // namespace settings

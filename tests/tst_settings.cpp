@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using settings::TNotifyDay;
 using settings::TSettings;
 using namespace Qt::StringLiterals;
 
@@ -121,6 +122,69 @@ private slots:
         QTEST(settings.CalendarName(u"/home/u/予定"_s), "calendarName");
         QTEST(settings.ExportIcs(u"/home/u/予定"_s), "exportIcs");
         QCOMPARE(ReadFile(Path()), content); // reading never rewrites it
+    }
+
+    // The notification's two keys: a time of the day in whole minutes, and whose plan it tells.
+    void notifyKeysGiveSettings_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QTime>("notifyAt");
+        QTest::addColumn<int>("notifyDay");
+        const int today = int(TNotifyDay::Today), tomorrow = int(TNotifyDay::Tomorrow);
+        QTest::newRow("none") << QByteArray("[General]\nera=false\n") << QTime() << today;
+        QTest::newRow("a morning's") << QByteArray("[General]\nnotifyAt=08:00\n") << QTime(8, 0) << today;
+        QTest::newRow("an evening's look ahead")
+            << QByteArray("notifyAt=21:30\nnotifyDay=tomorrow\n") << QTime(21, 30) << tomorrow;
+        QTest::newRow("one digit for the hour, spaces, capitals")
+            << QByteArray("notifyAt= 7:05 \nnotifyDay=Tomorrow\n") << QTime(7, 5) << tomorrow;
+        QTest::newRow("midnight and the last minute") << QByteArray("notifyAt=00:00\n") << QTime(0, 0) << today;
+        QTest::newRow("23:59") << QByteArray("notifyAt=23:59\nnotifyDay=today\n") << QTime(23, 59) << today;
+        QTest::newRow("empty: none") << QByteArray("notifyAt=\nnotifyDay=\n") << QTime() << today;
+        QTest::newRow("24:00") << QByteArray("notifyAt=24:00\n") << QTime() << today;
+        QTest::newRow("minute 60") << QByteArray("notifyAt=08:60\n") << QTime() << today;
+        QTest::newRow("one digit for the minutes") << QByteArray("notifyAt=8:5\n") << QTime() << today;
+        QTest::newRow("seconds") << QByteArray("notifyAt=08:00:30\n") << QTime() << today;
+        QTest::newRow("no colon") << QByteArray("notifyAt=0800\n") << QTime() << today;
+        QTest::newRow("twelve-hour clock") << QByteArray("notifyAt=8:00 PM\n") << QTime() << today;
+        QTest::newRow("full-width digits") << QByteArray("notifyAt=０８:００\n") << QTime() << today;
+        QTest::newRow("a day we never write")
+            << QByteArray("notifyAt=08:00\nnotifyDay=yesterday\n") << QTime(8, 0) << today;
+        QTest::newRow("a number for the day") << QByteArray("notifyDay=1\n") << QTime() << today;
+    }
+    void notifyKeysGiveSettings()
+    {
+        QFETCH(QByteArray, content);
+        WriteFile(Path(), content);
+        const TSettings settings(Path());
+        QTEST(settings.NotifyAt(), "notifyAt");
+        QTEST(int(settings.NotifyDay()), "notifyDay");
+    }
+
+    // Kept in whole minutes, told once, read back; an invalid time turns the notification off again.
+    void notificationChoicesAreKept()
+    {
+        TSettings settings(Path());
+        QSignalSpy at(&settings, &TSettings::NotifyAtChanged);
+        QSignalSpy day(&settings, &TSettings::NotifyDayChanged);
+        QVERIFY(settings.SetNotifyAt(QTime(21, 0, 42)));
+        QVERIFY(settings.SetNotifyAt(QTime(21, 0)));
+        QVERIFY(settings.SetNotifyDay(TNotifyDay::Tomorrow));
+        QVERIFY(settings.SetNotifyDay(TNotifyDay::Tomorrow));
+        QCOMPARE(at.size(), 1);
+        QCOMPARE(at[0][0].toTime(), QTime(21, 0));
+        QCOMPARE(day.size(), 1);
+        QVERIFY(ReadFile(Path()).contains("notifyAt=21:00"));
+        QVERIFY(ReadFile(Path()).contains("notifyDay=tomorrow"));
+        const TSettings again(Path());
+        QCOMPARE(again.NotifyAt(), QTime(21, 0));
+        QCOMPARE(again.NotifyDay(), TNotifyDay::Tomorrow);
+
+        QVERIFY(settings.SetNotifyAt(QTime()));
+        QVERIFY(settings.SetNotifyDay(TNotifyDay::Today));
+        QCOMPARE(at.size(), 2);
+        const TSettings off(Path());
+        QVERIFY(!off.NotifyAt().isValid());
+        QCOMPARE(off.NotifyDay(), TNotifyDay::Today);
     }
 
     // Missing, or not a file at all: the defaults, and nothing is made by reading.

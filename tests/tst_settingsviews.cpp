@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
+#include "Autostart.h"
 #include "FormFixture.h"
 #include "MonthCalendar.h"
 #include "SearchWindow.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTableView>
+#include <QTimeEdit>
 #include <QToolButton>
 
 using settings::TSettings;
@@ -69,6 +71,8 @@ private slots:
         TSettings::Shared().SetWeekStart(Qt::Sunday);
         TSettings::Shared().SetExportIcs(QDir::currentPath(), {});
         TSettings::Shared().SetCalendarName(QDir::currentPath(), {});
+        TSettings::Shared().SetNotifyAt({});
+        TSettings::Shared().SetNotifyDay(settings::TNotifyDay::Today);
     }
 
     // The header gives the era year the shown month ends in, and fits it beside the month and the year:
@@ -252,6 +256,86 @@ private slots:
         f.form->OpenSettings();
         QCOMPARE(edit->text(), field == "SettingExportIcs" ? u"/elsewhere.ics"_qs : u"家"_qs);
     }
+
+    // Off by default, 08:00 offered; on, the time shown is kept; a time typed is taken when it is finished,
+    // not digit by digit; off again, no time is kept, and the day's choice stays.
+    void theNoticeIsChosenInTheDialog()
+    {
+        TFormFixture f(QDate(2003, 4, 28));
+        f.form->OpenSettings();
+        TSettingsDialog &dialog = *f.form->SettingsDialog1;
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(!dialog.Notify()->isChecked());
+        QVERIFY(!dialog.NotifyAt()->isEnabled());
+        QCOMPARE(dialog.NotifyAt()->time(), QTime(8, 0));
+        QCOMPARE(dialog.NotifyDay()->currentText(), u"今日の予定"_qs);
+
+        dialog.Notify()->click();
+        QCOMPARE(TSettings::Shared().NotifyAt(), QTime(8, 0));
+        QVERIFY(SettingsFile().contains("notifyAt=08:00"));
+        QVERIFY(dialog.NotifyAt()->isEnabled());
+
+        dialog.NotifyAt()->setFocus();
+        QTRY_VERIFY(dialog.NotifyAt()->hasFocus());
+        dialog.NotifyAt()->setSelectedSection(QDateTimeEdit::HourSection);
+        QTest::keyClicks(dialog.NotifyAt(), u"21"_qs);
+        QCOMPARE(dialog.NotifyAt()->text(), u"21:00"_qs);
+        QCOMPARE(TSettings::Shared().NotifyAt(), QTime(8, 0));
+        QTest::keyClick(dialog.NotifyAt(), Qt::Key_Return);
+        QCOMPARE(TSettings::Shared().NotifyAt(), QTime(21, 0));
+
+        dialog.NotifyDay()->setCurrentIndex(dialog.NotifyDay()->findText(u"明日の予定"_qs));
+        emit dialog.NotifyDay()->activated(dialog.NotifyDay()->currentIndex());
+        QCOMPARE(TSettings::Shared().NotifyDay(), settings::TNotifyDay::Tomorrow);
+        QVERIFY(SettingsFile().contains("notifyDay=tomorrow"));
+
+        dialog.Notify()->click();
+        QVERIFY(!TSettings::Shared().NotifyAt().isValid());
+        QVERIFY(SettingsFile().contains("notifyAt=\n") || SettingsFile().contains("notifyAt=\r\n"));
+        QCOMPARE(TSettings::Shared().NotifyDay(), settings::TNotifyDay::Tomorrow);
+        QCOMPARE(f.dir.Entries(), QStringList());
+
+        // Shown again as kept.
+        dialog.close();
+        TSettings::Shared().SetNotifyAt(QTime(6, 45));
+        f.form->OpenSettings();
+        QVERIFY(dialog.Notify()->isChecked());
+        QCOMPARE(dialog.NotifyAt()->time(), QTime(6, 45));
+        QCOMPARE(dialog.NotifyDay()->currentText(), u"明日の予定"_qs);
+    }
+
+#ifndef Q_OS_WIN
+    // ログイン時に起動 writes this plans folder's autostart entry and removes it again; the box shows whether
+    // the entry is there, also one written before the dialog opened. (On Windows the entry is the user's Run
+    // key, which a test leaves alone; tst_autostart writes a key of its own.)
+    void loginStartIsThisFoldersEntry()
+    {
+        TFormFixture f(QDate(2003, 4, 28));
+        const TScratchDir &dir = f.dir;
+        const settings::TAutostart entry(dir.Path(), QCoreApplication::applicationFilePath());
+        QVERIFY(!entry.Enabled());
+        f.form->OpenSettings();
+        TSettingsDialog &dialog = *f.form->SettingsDialog1;
+        QVERIFY(!dialog.Autostart()->isChecked());
+        dialog.Autostart()->click();
+        QVERIFY(entry.Enabled());
+        QFile file(entry.EntryName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains(u"\nPath="_qs + dir.Path() + u'\n'), qPrintable(text));
+        QVERIFY2(text.contains(u" --folder "_qs + settings::TAutostart::ExecArgument(dir.Path()) + u" --hidden\n"_qs),
+                 qPrintable(text));
+        QCOMPARE(dir.Entries(), QStringList());
+        dialog.Autostart()->click();
+        QVERIFY(!entry.Enabled());
+
+        dialog.close();
+        QVERIFY(settings::TAutostart(dir.Path(), u"/elsewhere/day-planner"_qs).SetEnabled(true));
+        const auto removeEntry = qScopeGuard([&entry] { settings::TAutostart(entry).SetEnabled(false); });
+        f.form->OpenSettings();
+        QVERIFY(dialog.Autostart()->isChecked());
+    }
+#endif
 };
 
 QTEST_MAIN(TestSettingsViews)

@@ -5,6 +5,7 @@
 // way planners meet (a D-Bus name, a local socket); the cases are the same, where they meet is not.
 
 #include "ChildProcess.h"
+#include "PrivateBus.h"
 #include "SingleInstance.h"
 #include "TrayIcon.h"
 
@@ -62,35 +63,6 @@ std::unique_ptr<QProcess> StartProcess(const QString &folder, const QString &pla
     process->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--claim"), folder, place});
     return process;
 }
-
-#if PLANNER_SINGLE_INSTANCE_BUS
-// A session bus of the test's own, so that the planners it starts meet nobody else's.
-class TPrivateBus {
-public:
-    TPrivateBus()
-    {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                       QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForStarted(20000))
-            qFatal("cannot start dbus-daemon");
-        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(20000)) {}
-        address_ = QString::fromUtf8(daemon_.readLine().trimmed());
-        if (address_.isEmpty())
-            qFatal("dbus-daemon gave no address");
-    }
-    ~TPrivateBus()
-    {
-        daemon_.kill();
-        daemon_.waitForFinished(20000);
-    }
-    QString Address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
-#endif
 
 } // namespace
 

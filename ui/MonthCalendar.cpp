@@ -480,7 +480,7 @@ bool TMonthCalendar::HasDraftMark(QDate day) const
 
 QString TMonthCalendar::SpokenDay(QDate day) const
 {
-    QString spoken = ui::LongDayText(day, eraShown_);
+    QString spoken = holidays::LongDayText(day, eraShown_);
     if (HasMark(day))
         spoken += QStringLiteral(" 予定あり");
     if (HasDraftMark(day))

@@ -3,10 +3,12 @@
 #include "SettingsDialog.h"
 
 #include "Ics.h"
+#include "Autostart.h"
 #include "Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -16,9 +18,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
-TSettingsDialog::TSettingsDialog(settings::TSettings &settings, QWidget *parent)
+namespace {
+
+// The time the notice field offers before one is chosen: a morning's look at the day.
+QTime FirstNotifyAt()
+{
+    return QTime(8, 0);
+}
+
+} // namespace
+
+TSettingsDialog::TSettingsDialog(settings::TSettings &settings, const QString &plansFolder, QWidget *parent)
     : QDialog(parent),
       settings_(settings),
       era_(new QCheckBox(QStringLiteral("和暦を表示する（令和8年）"), this)),
@@ -27,7 +40,13 @@ TSettingsDialog::TSettingsDialog(settings::TSettings &settings, QWidget *parent)
       exportIcs_(new QLineEdit(this)),
       browse_(new QPushButton(QStringLiteral("参照…"), this)),
       folderBox_(new QGroupBox(this)),
-      notSaved_(new QLabel(QStringLiteral("設定を保存できませんでした。この設定は終了するまで有効です。"), this))
+      notSaved_(new QLabel(QStringLiteral("設定を保存できませんでした。この設定は終了するまで有効です。"), this)),
+      notify_(new QCheckBox(QStringLiteral("予定を通知する"), this)),
+      notifyAt_(new QTimeEdit(this)),
+      notifyDay_(new QComboBox(this)),
+      autostart_(new QCheckBox(QStringLiteral("ログイン時に起動"), this)),
+      autostartFailed_(new QLabel(QStringLiteral("ログイン時の起動を設定できませんでした。"), this)),
+      autostartEntry_(std::make_unique<settings::TAutostart>(plansFolder, QCoreApplication::applicationFilePath()))
 {
     setWindowTitle(QStringLiteral("設定"));
     setObjectName(QStringLiteral("SettingsDialog"));
@@ -48,6 +67,20 @@ TSettingsDialog::TSettingsDialog(settings::TSettings &settings, QWidget *parent)
     notSaved_->setObjectName(QStringLiteral("SettingsNotSaved"));
     notSaved_->setWordWrap(true);
     notSaved_->hide();
+    notify_->setObjectName(QStringLiteral("SettingNotify"));
+    notifyAt_->setObjectName(QStringLiteral("SettingNotifyAt"));
+    notifyAt_->setAccessibleName(QStringLiteral("通知の時刻"));
+    notifyAt_->setDisplayFormat(QStringLiteral("HH:mm"));
+    notifyAt_->setKeyboardTracking(false);
+    notifyDay_->setObjectName(QStringLiteral("SettingNotifyDay"));
+    notifyDay_->setAccessibleName(QStringLiteral("通知する予定"));
+    notifyDay_->addItem(QStringLiteral("今日の予定"), int(settings::TNotifyDay::Today));
+    notifyDay_->addItem(QStringLiteral("明日の予定"), int(settings::TNotifyDay::Tomorrow));
+    autostart_->setObjectName(QStringLiteral("SettingAutostart"));
+    autostart_->setToolTip(QDir::toNativeSeparators(plansFolder));
+    autostartFailed_->setObjectName(QStringLiteral("AutostartFailed"));
+    autostartFailed_->setWordWrap(true);
+    autostartFailed_->hide();
 
     auto *exportRow = new QHBoxLayout;
     exportRow->addWidget(exportIcs_, 1);
@@ -60,6 +93,12 @@ TSettingsDialog::TSettingsDialog(settings::TSettings &settings, QWidget *parent)
     folderForm->addRow(QStringLiteral("カレンダーの名前"), calendarName_);
     folderForm->addRow(QStringLiteral("iCalendar の自動書き出し"), exportRow);
     form->addRow(folderBox_);
+    auto *notifyRow = new QHBoxLayout;
+    notifyRow->addWidget(notify_);
+    notifyRow->addWidget(notifyAt_);
+    notifyRow->addWidget(notifyDay_, 1);
+    form->addRow(QStringLiteral("予定の通知"), notifyRow);
+    form->addRow(autostart_);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
     // Return in the export field takes the file; it neither opens the file chooser nor closes the dialog.
@@ -68,6 +107,7 @@ TSettingsDialog::TSettingsDialog(settings::TSettings &settings, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(notSaved_);
+    layout->addWidget(autostartFailed_);
     layout->addWidget(buttons);
 
     connect(era_, &QCheckBox::toggled, this, [this](bool on) { Stored(settings_.SetEra(on)); });
@@ -87,8 +127,19 @@ TSettingsDialog::TSettingsDialog(settings::TSettings &settings, QWidget *parent)
         exportIcs_->setText(QDir::toNativeSeparators(path));
         Stored(settings_.SetExportIcs(folder_, exportIcs_->text()));
     });
+    connect(notify_, &QCheckBox::toggled, this, [this](bool on) {
+        notifyAt_->setEnabled(on);
+        notifyDay_->setEnabled(on);
+        Stored(settings_.SetNotifyAt(on ? notifyAt_->time() : QTime()));
+    });
+    connect(notifyAt_, &QTimeEdit::editingFinished, this, &TSettingsDialog::StoreNotifyAt);
+    connect(notifyDay_, &QComboBox::activated, this,
+            [this] { Stored(settings_.SetNotifyDay(settings::TNotifyDay(notifyDay_->currentData().toInt()))); });
+    connect(autostart_, &QCheckBox::toggled, this, &TSettingsDialog::SetAutostart);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
 }
+
+TSettingsDialog::~TSettingsDialog() = default;
 
 void TSettingsDialog::Open()
 {
@@ -114,6 +165,37 @@ void TSettingsDialog::ShowSettings()
     calendarName_->setPlaceholderText(planexport::DefaultCalendarName(folder_));
     calendarName_->setText(settings_.CalendarName(folder_));
     exportIcs_->setText(settings_.ExportIcs(folder_));
+    const QSignalBlocker blockNotify(notify_);
+    const bool notifying = settings_.NotifyAt().isValid();
+    notify_->setChecked(notifying);
+    notifyAt_->setTime(notifying ? settings_.NotifyAt() : FirstNotifyAt());
+    notifyAt_->setEnabled(notifying);
+    notifyDay_->setCurrentIndex(notifyDay_->findData(int(settings_.NotifyDay())));
+    notifyDay_->setEnabled(notifying);
+    const QSignalBlocker blockAutostart(autostart_);
+    autostart_->setChecked(autostartEntry_->Enabled());
+}
+
+// A time set with the arrows and the dialog closed at once, its field never left, is taken too.
+void TSettingsDialog::hideEvent(QHideEvent *event)
+{
+    StoreNotifyAt();
+    QDialog::hideEvent(event);
+}
+
+void TSettingsDialog::StoreNotifyAt()
+{
+    if (notify_->isChecked())
+        Stored(settings_.SetNotifyAt(notifyAt_->time()));
+}
+
+// What the entry is now, whatever was asked: a failure leaves the box as the entry is.
+void TSettingsDialog::SetAutostart(bool on)
+{
+    const bool done = autostartEntry_->SetEnabled(on);
+    const QSignalBlocker blockAutostart(autostart_);
+    autostart_->setChecked(autostartEntry_->Enabled());
+    autostartFailed_->setVisible(!done);
 }
 
 void TSettingsDialog::Stored(bool ok)

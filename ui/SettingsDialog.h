@@ -6,10 +6,13 @@
 // signals), so the dialog needs no OK: 閉じる closes it. Those of the plans folder the window shows (the
 // calendar's name, its default the folder's name, and the file its plans are kept exported to) stand apart,
 // under the folder's path. A text is taken when its field is left or Return is pressed, the export's file
-// also when one is picked with 参照….
+// also when one is picked with 参照…; the notice's time likewise, so that a time typed digit by digit is not
+// taken half-way. ログイン時に起動 writes or removes this plans folder's autostart entry at once.
 
 #include <QDialog>
 #include <QString>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -17,16 +20,20 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimeEdit;
 
 namespace settings {
+class TAutostart;
 class TSettings;
-}
+} // namespace settings
 
 class TSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TSettingsDialog(settings::TSettings &settings, QWidget *parent = nullptr);
+    // plansFolder: the folder ログイン時に起動 starts the planner in.
+    TSettingsDialog(settings::TSettings &settings, const QString &plansFolder, QWidget *parent = nullptr);
+    ~TSettingsDialog() override;
 
     // Shows the dialog, or brings it back to the front, with the settings as they are now.
     void Open();
@@ -36,10 +43,19 @@ public:
     QLineEdit *CalendarName() const { return calendarName_; }
     QLineEdit *ExportIcs() const { return exportIcs_; }
     QLabel *NotSaved() const { return notSaved_; }
+    QCheckBox *Notify() const { return notify_; }
+    QTimeEdit *NotifyAt() const { return notifyAt_; }
+    QComboBox *NotifyDay() const { return notifyDay_; }
+    QCheckBox *Autostart() const { return autostart_; }
+
+protected:
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void ShowSettings();
     void Stored(bool ok);
+    void StoreNotifyAt();
+    void SetAutostart(bool on);
 
     settings::TSettings &settings_;
     QCheckBox *era_;
@@ -50,4 +66,10 @@ private:
     QGroupBox *folderBox_;
     QLabel *notSaved_;
     QString folder_; // the plans folder whose choices are shown
+    QCheckBox *notify_;
+    QTimeEdit *notifyAt_;
+    QComboBox *notifyDay_;
+    QCheckBox *autostart_;
+    QLabel *autostartFailed_;
+    std::unique_ptr<settings::TAutostart> autostartEntry_;
 };

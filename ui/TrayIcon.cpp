@@ -62,6 +62,7 @@ QSystemTrayIcon &TTrayIcon::Icon()
         icon_->setToolTip(ui::Title());
         connect(icon_, &QSystemTrayIcon::activated, this,
                 ui::Handler([this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); }));
+        connect(icon_, &QSystemTrayIcon::messageClicked, this, &TTrayIcon::MessageClicked);
         // A menu is a widget of some weight (about 110 KB of resident memory): made only where a notification
         // area can show it, or when it is first asked for.
         if (QSystemTrayIcon::isSystemTrayAvailable())
@@ -132,6 +133,12 @@ void TTrayIcon::RestoreForm()
     form_->activateWindow();
 }
 
+void TTrayIcon::ShowMessage(const QString &title, const QString &text)
+{
+    if (Visible())
+        icon_->showMessage(title, text, form_->windowIcon());
+}
+
 QString TTrayIcon::TodayGlance(QDate today)
 {
     return PlanGlance(today).join(u'\n');
@@ -169,7 +176,7 @@ void TTrayIcon::SetEra(bool era)
 
 void TTrayIcon::ShowToolTip()
 {
-    QStringList lines{ui::Title(), ui::LongDayText(today_, era_), glance_};
+    QStringList lines{ui::Title(), holidays::LongDayText(today_, era_), glance_};
     if (todayDraft_)
         lines.append(QStringLiteral("（保存していない下書きがあります）"));
     if (draftWarning_)

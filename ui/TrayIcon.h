@@ -52,6 +52,14 @@ public:
     void SetEra(bool era);
     QString ToolTip() const;
 
+    // A message from the icon, with the application's icon: the day's notice where the desktop's notifications
+    // come from the notification area (Windows). Nothing shows where there is no notification area.
+    void ShowMessage(const QString &title, const QString &text);
+
+signals:
+    // The message shown last was clicked.
+    void MessageClicked();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -7,9 +7,15 @@
 #include "Settings.h"
 #include "SettingsDialog.h"
 
-TSideWindows::TSideWindows(QWidget *form, settings::TSettings &choices, TSearchWindow *&search,
+TSideWindows::TSideWindows(QWidget *form, settings::TSettings &choices, QString plansFolder, TSearchWindow *&search,
                            TSameDayWindow *&sameDay, TSettingsDialog *&settingsDialog)
-    : QObject(form), form_(form), choices_(choices), search_(search), sameDay_(sameDay), settingsDialog_(settingsDialog)
+    : QObject(form),
+      form_(form),
+      choices_(choices),
+      plansFolder_(std::move(plansFolder)),
+      search_(search),
+      sameDay_(sameDay),
+      settingsDialog_(settingsDialog)
 {
     connect(&choices_, &settings::TSettings::EraChanged, this, &TSideWindows::ShowEra);
 }
@@ -37,7 +43,7 @@ void TSideWindows::OpenSameDay(QDate day)
 void TSideWindows::OpenSettings()
 {
     if (!settingsDialog_)
-        settingsDialog_ = new TSettingsDialog(choices_, form_);
+        settingsDialog_ = new TSettingsDialog(choices_, plansFolder_, form_);
     settingsDialog_->Open();
 }
 

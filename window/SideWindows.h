@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QString>
 
 class QWidget;
 class TSameDayWindow;
@@ -21,9 +22,10 @@ class TSideWindows : public QObject {
     Q_OBJECT
 
 public:
-    // The three pointers are the form's, set as each window is made.
-    TSideWindows(QWidget *form, settings::TSettings &choices, TSearchWindow *&search, TSameDayWindow *&sameDay,
-                 TSettingsDialog *&settingsDialog);
+    // The three pointers are the form's, set as each window is made. plansFolder: the folder 設定…'s
+    // ログイン時に起動 starts the planner in.
+    TSideWindows(QWidget *form, settings::TSettings &choices, QString plansFolder, TSearchWindow *&search,
+                 TSameDayWindow *&sameDay, TSettingsDialog *&settingsDialog);
 
     void OpenSearch();
     void OpenSameDay(QDate day);
@@ -37,6 +39,7 @@ private:
 
     QWidget *form_;
     settings::TSettings &choices_;
+    QString plansFolder_;
     TSearchWindow *&search_;
     TSameDayWindow *&sameDay_;
     TSettingsDialog *&settingsDialog_;

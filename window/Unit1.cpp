@@ -4,6 +4,7 @@
 
 #include "Controls.h"
 #include "DateInputs.h"
+#include "DayNotices.h"
 #include "Dialogs.h"
 #include "EditorDrafts.h"
 #include "ExportDialog.h"
@@ -70,8 +71,13 @@ void TForm1::SetUpSettings()
     connect(&choices, &settings::TSettings::EraChanged, MonthCalendar1, &TMonthCalendar::SetEraShown);
     connect(&choices, &settings::TSettings::EraChanged, TrayIcon1, &TTrayIcon::SetEra);
     connect(&choices, &settings::TSettings::WeekStartChanged, MonthCalendar1, &TMonthCalendar::SetWeekStart);
-    sides_ = new TSideWindows(this, choices, SearchWindow1, SameDayWindow1, SettingsDialog1);
+    sides_ = new TSideWindows(this, choices, folder_->Path(), SearchWindow1, SameDayWindow1, SettingsDialog1);
     connect(sides_, &TSideWindows::DayChosen, this, [this](QDate day) { OpenDay(day); });
+    notices_ = new TDayNotices(choices, *TrayIcon1, folder_->Path(), this);
+    connect(notices_, &TDayNotices::DayChosen, this, ui::Handler([this](QDate day) {
+                TrayIcon1->RestoreForm();
+                OpenDay(day);
+            }));
 }
 
 // The strip and the calendar mark the days of their pages that have a plan, by the folder room's answers:
@@ -217,7 +223,14 @@ void TForm1::AfterFirstFrame()
     // The first frame's marks were probed when the strip and the calendar asked; the watches and timers
     // that keep them true can wait for it.
     folder_->Start();
+    notices_->Start();
     GiveBackStartMemory();
+}
+
+void TForm1::StartHidden()
+{
+    firstPainted_ = true;
+    AfterFirstFrame();
 }
 
 void TForm1::MoveStrip(QDate today)

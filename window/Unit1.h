@@ -15,6 +15,7 @@
 //   TSideWindows (window/)       予定の検索, 過去の同じ日 and 設定… (the user's choices, settings/)
 //   TPlanVersions (window/)      以前の版…: the plan history (drafts/) and the drafts without a date
 //   TExportActions (ui/)         the plans as iCalendar and PDF, and an .ics kept up to date
+//   TDayNotices (window/)        the day's plan told at the time the user chose (notify/)
 
 #include "ui_Unit1.h"
 
@@ -28,6 +29,7 @@
 
 class QAction;
 class TDateInputs;
+class TDayNotices;
 class TEditorDrafts;
 class TFormActions;
 class TFormLook;
@@ -53,6 +55,10 @@ public:
     // A strip that stays on one day.
     explicit TForm1(QDate today, QWidget *parent = nullptr);
     ~TForm1() override;
+
+    // The start at login: the window stays hidden in the notification area, and what follows its first
+    // frame is done now.
+    void StartHidden();
 
     TTrayIcon *TrayIcon1;
     QDate StartDate;     // the strip's first day: today, as the clock last told it
@@ -141,4 +147,5 @@ private:
     QAction *discardDraft_ = nullptr;
     TSideWindows *sides_ = nullptr;
     TPlanVersions *versions_ = nullptr;
+    TDayNotices *notices_ = nullptr;
 };

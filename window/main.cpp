@@ -6,6 +6,7 @@
 #include "Fonts.h"
 #include "SessionEnd.h"
 #include "SingleInstance.h"
+#include "StartOptions.h"
 #include "Startup.h"
 #include "TrayIcon.h"
 #include "Unit1.h"
@@ -24,6 +25,10 @@ int main(int argc, char *argv[])
     std::future<void> fontConfiguration = ui::StartReadingFontConfiguration(); // while Qt connects to the display
     QApplication application(argc, argv);
     SetUpApplication();
+    int status = 0;
+    const std::optional<TStartOptions> start = TakeStartOptions(QCoreApplication::arguments(), status);
+    if (!start)
+        return status;
     try {
         // The plans folder is the current directory; a planner already showing it gets the window back.
         TSingleInstance instance(QDir::currentPath());
@@ -36,7 +41,10 @@ int main(int argc, char *argv[])
         // Ended from outside (a logout, kill), the planner keeps what was typed before it goes.
         TSessionEnd sessionEnd;
         QObject::connect(&sessionEnd, &TSessionEnd::Ending, &form.Drafts(), &TEditorDrafts::Keep);
-        form.show();
+        if (start->hidden)
+            form.StartHidden();
+        else
+            form.show();
         QApplication::exec();
         // 終了: the folder's name goes first, so that a start meanwhile gets a window of its own rather than
         // this one, which is ending; what a hung share holds (a search, a check) is then left to the process's

@@ -131,7 +131,8 @@ def click_control(window, control):
 class Planner:
     """The planner running in a scratch directory. Use as a context manager."""
 
-    def __init__(self, plans=None, folder=None, args=(), settings=None, data=None, program=None, env=None):
+    def __init__(self, plans=None, folder=None, args=(), settings=None, data=None, program=None, env=None,
+                 hidden=False):
         self.plans = plans or {}  # file name -> bytes, written before the program starts
         self.settings = settings  # the settings file's text, written before the program starts; None: none
         self.folder = folder  # the plans folder to run in; None: a new one in the scratch directory
@@ -140,6 +141,8 @@ class Planner:
         self.args = list(args)  # for the program, e.g. Qt's -geometry
         self.program = program  # the file to start, e.g. a link to the planner; None: the planner itself
         self.extra_env = env or {}  # set last, over the session's own variables
+        # Started with --hidden, as at login: no window is waited for (self.window stays None).
+        self.hidden = hidden
         self.process = None
         self.log = None
         self.window = None
@@ -162,18 +165,20 @@ class Planner:
             os.makedirs(os.path.join(self.config, "day-planner"))
             with open(self.settings_path(), "w", encoding="utf-8") as f:
                 f.write(self.settings)
-        env = dict(os.environ)
-        data = self.data or os.path.join(self.scratch, "data")
-        os.makedirs(data, exist_ok=True)
-        env.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=runtime,
-                   XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=data)
-        env.update(self.extra_env)
+        self.env = dict(os.environ)
+        self.data_home = self.data or os.path.join(self.scratch, "data")
+        os.makedirs(self.data_home, exist_ok=True)
+        self.env.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=runtime,
+                        XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=self.data_home)
+        self.env.update(self.extra_env)
         try:
             self.log = open(os.path.join(self.scratch, "planner.log"), "w+b")
-            self.process = subprocess.Popen([self.program or PLANNER, *self.args], cwd=self.dir, env=env,
+            args = [*self.args, "--hidden"] if self.hidden else self.args
+            self.process = subprocess.Popen([self.program or PLANNER, *args], cwd=self.dir, env=self.env,
                                             stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
-            self.window = wait_until(self._main_window, f"the window named {TITLE!r} to be mapped",
-                                     detail=self._exit_detail)
+            if not self.hidden:
+                self.window = wait_until(self._main_window, f"the window named {TITLE!r} to be mapped",
+                                         detail=self._exit_detail)
         except BaseException:
             self.__exit__(*sys.exc_info())
             raise

@@ -5,7 +5,7 @@
 #include "Era.h"
 #include "Holidays.h"
 
-namespace ui {
+namespace holidays {
 
 QString LongDayText(QDate day, bool era)
 {
@@ -21,4 +21,4 @@ QString LongDayText(QDate day, bool era)
     return text;
 }
 
-} // namespace ui
+} // namespace holidays

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 the カレンダー authors
+#pragma once
+
+// How the window starts, from the command line: in which plans folder (--folder DIR; the current directory
+// when not given) and whether hidden in the notification area (--hidden). The autostart entry of
+// ログイン時に起動 gives both, so that the planner starts at login in the folder it was turned on in, and shows
+// nothing until the day's notice or the icon is clicked. Other words on the command line are left to whoever
+// knows them.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QCommandLineParser;
+
+struct TStartOptions {
+    std::optional<QString> folder; // nullopt: the current directory
+    bool hidden = false;
+};
+
+// The two options, for a parser of the whole command line, and what it found of them.
+void AddStartOptions(QCommandLineParser &parser);
+TStartOptions StartOptionsOf(const QCommandLineParser &parser);
+
+// Makes the options' folder the current directory, where the plans are. False after a message on stderr
+// when it cannot be entered (the exit status is then 1).
+bool EnterStartFolder(const TStartOptions &options);
+
+// The options from the program's arguments (its name first), with the plans folder entered as the current
+// directory. nullopt when that cannot be, after a message on stderr; status is then the exit status: 2 for
+// --folder without a folder, 1 for a folder that cannot be entered.
+std::optional<TStartOptions> TakeStartOptions(const QStringList &arguments, int &status);
