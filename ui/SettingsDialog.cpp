@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "SettingsDialog.h"
 
-#include "Ics.h"
 #include "Autostart.h"
+#include "Ics.h"
 #include "Settings.h"
 
 #include <QCheckBox>

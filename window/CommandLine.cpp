@@ -77,6 +77,15 @@ const TOption Options[] = {
              return QStringLiteral("月が間違っています: %1 (YYYY-MM)").arg(value);
          return QString();
      }},
+    // The window's start (StartOptions) takes these two once the application is made.
+    {{QStringLiteral("folder")},
+     QStringLiteral("DIR"),
+     QStringLiteral("カレントディレクトリの代わりにフォルダ DIR の予定をウィンドウに表示します"),
+     nullptr},
+    {{QStringLiteral("hidden")},
+     {},
+     QStringLiteral("ウィンドウを表示せず、通知領域のアイコンだけで起動します (ログイン時の起動)"),
+     nullptr},
 };
 
 // Qt's own options (QGuiApplication's, QApplication's and X11's), which QApplication takes from the program's
