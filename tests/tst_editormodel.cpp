@@ -468,7 +468,7 @@ public:
     void WriteElsewhere(QDate day, const QStringList &lines)
     {
         const QString name = PlanName(day);
-        Released(OnlyInPlan(name)); // replaced elsewhere: not this program's to keep
+        Released(OnlyInPlan(name, true)); // replaced elsewhere: not this program's to keep
         const QByteArray bytes = PlanBytes(lines.join(u'\n'));
         TScratchDir::Write(name, bytes);
         expected_.insert(name, bytes);
