@@ -291,6 +291,7 @@ public:
         trace_ << QStringLiteral("%1. %2").arg(step_).arg(what);
         f_.dialogs.clear();
         editorBefore_ = EditorWords();
+        ending_ = {};
     }
 
     // After each action (and where an action is made of steps a user sees, after each): what must hold now.
@@ -338,22 +339,23 @@ public:
     // composition took away.
     QSet<QString> Erased() { return editorBefore_ - EditorWords(); }
 
-    // The words that are nowhere but in the plan file (and in the editor, where it shows the plan).
-    QSet<QString> OnlyInPlan(const QString &name, bool shownToo = false)
+    // The words that are nowhere but in the plan file, the editor and, with dayToo, the draft of the plan's day.
+    QSet<QString> OnlyIn(const QString &name, bool dayToo)
     {
         const TDisk disk = ReadDisk();
-        QSet<QString> only = Words(FromCp932(disk.plans.value(name)));
+        const QDate day = dayToo ? DayOfName(name) : QDate();
+        QSet<QString> only = Words(FromCp932(disk.plans.value(name))) + EditorWords() + Words(disk.dated.value(day));
         for (auto it = disk.plans.cbegin(); it != disk.plans.cend(); ++it) {
             if (it.key() != name)
                 only -= Words(FromCp932(it.value()));
         }
-        for (const QString &text : disk.dated)
-            only -= Words(text);
+        for (auto it = disk.dated.cbegin(); it != disk.dated.cend(); ++it) {
+            if (it.key() != day)
+                only -= Words(it.value());
+        }
         for (const QString &text : disk.loose)
             only -= Words(text);
         only -= Words(disk.history);
-        if (!shownToo)
-            only -= EditorWords();
         return only;
     }
 
@@ -429,20 +431,22 @@ public:
                           due));
     }
 
-    // 保存 wrote the editor's text to the plan, or 削除 removed it. Without the history, the words that were in the
-    // plan alone before (inPlanAlone) go on purpose.
-    void Wrote(const QString &name, const QString &editorText, const QSet<QString> &inPlanAlone)
+    // Before 保存 or 削除 of the plan: what either ends on purpose, and the history keeps: the plan, the draft of its
+    // day, the editor's text.
+    void WillEnd(const QString &name) { ending_ = {name, OnlyIn(name, true)}; }
+    // 保存 wrote the editor's text to the plan, or 削除 removed it.
+    void Wrote(const QString &name, const QString &editorText)
     {
         CheckNoQuestionSkipped(name, editorText);
-        if (!HistoryExpected())
-            Released(inPlanAlone - Words(editorText));
         expected_.insert(name, PlanBytes(editorText));
-    }
-    void Removed(const QString &name, const QSet<QString> &inPlanAlone)
-    {
         if (!HistoryExpected())
-            Released(inPlanAlone);
+            Released(ending_.words - Words(editorText));
+    }
+    void Removed(const QString &name)
+    {
         expected_.remove(name);
+        if (!HistoryExpected())
+            Released(ending_.words);
     }
     // After 保存 or 削除 of the plan: the day's draft has ended, and no 表示 is left pending.
     void ExpectDraftEnded(const QString &name)
@@ -468,7 +472,7 @@ public:
     void WriteElsewhere(QDate day, const QStringList &lines)
     {
         const QString name = PlanName(day);
-        Released(OnlyInPlan(name, true)); // replaced elsewhere: not this program's to keep
+        Released(OnlyIn(name, false)); // replaced elsewhere: not this program's to keep
         const QByteArray bytes = PlanBytes(lines.join(u'\n'));
         TScratchDir::Write(name, bytes);
         expected_.insert(name, bytes);
@@ -663,6 +667,8 @@ private:
         const auto check = [&](const QString &which, const QString &old, const std::optional<QString> &now) {
             if (now == old)
                 return;
+            if (!HistoryExpected() && which == DraftOf(DayOfName(ending_.name)))
+                return; // the draft 保存 or 削除 ends, which the history would keep
             const QSet<QString> unseen = Words(old) - heldNow_;
             for (const QString &word : unseen) {
                 if (!HistoryExpected() || !disk.history.contains(word))
@@ -671,7 +677,7 @@ private:
             }
         };
         for (auto it = before_.dated.cbegin(); it != before_.dated.cend(); ++it)
-            check(QStringLiteral("the draft of ") + it.key().toString(Qt::ISODate), it.value(),
+            check(DraftOf(it.key()), it.value(),
                   disk.dated.contains(it.key()) ? std::optional(disk.dated.value(it.key())) : std::nullopt);
         for (auto it = before_.loose.cbegin(); it != before_.loose.cend(); ++it)
             check(QStringLiteral("the draft without a day ") + it.key(), it.value(),
@@ -735,6 +741,8 @@ private:
         heldEver_ += shown;
     }
 
+    static QString DraftOf(QDate day) { return QStringLiteral("the draft of ") + day.toString(Qt::ISODate); }
+
     TFormFixture f_;
     TFiles expected_;                      // the plans folder as 保存, 削除 and other machines left it
     QMap<QString, TWord> words_;           // every word that must be somewhere
@@ -742,6 +750,10 @@ private:
     QSet<QString> heldNow_;                // the words this window's editor has shown
     QSet<QString> heldEver_;               // ... and any window's
     QSet<QString> editorBefore_;
+    struct {
+        QString name;
+        QSet<QString> words;
+    } ending_;     // what 保存 or 削除 ends on purpose
     TDisk before_; // the disk after the last step, while writes went through
     QString composing_;
     TRefusal refusal_;
@@ -987,11 +999,11 @@ struct TSave : TAction<SaveName> {
     {
         const QString text = h.Editor()->toPlainText();
         const QString name = h.Form().FileName.isEmpty() ? h.InputsName(true) : QString::fromLatin1(h.Form().FileName);
-        const QSet<QString> inPlanAlone = h.OnlyInPlan(name, true);
+        h.WillEnd(name);
         QTest::mouseClick(h.Form().ButtonRefresh, Qt::LeftButton);
         const bool written = !h.Asked() && !text.isEmpty() && !name.isEmpty();
         if (written)
-            h.Wrote(name, text, inPlanAlone);
+            h.Wrote(name, text);
         h.Settle();
         if (written)
             h.ExpectDraftEnded(name);
@@ -1004,11 +1016,11 @@ struct TDelete : TAction<DeleteName> {
     {
         const QString name = h.InputsName(false);
         const bool had = TFormFixture::Files().contains(name);
-        const QSet<QString> inPlanAlone = h.OnlyInPlan(name, true);
+        h.WillEnd(name);
         QTest::mouseClick(h.Form().ButtonDel, Qt::LeftButton);
         const bool removed = had && !h.Asked();
         if (removed)
-            h.Removed(name, inPlanAlone);
+            h.Removed(name);
         h.Settle();
         if (removed)
             h.ExpectDraftEnded(name);
