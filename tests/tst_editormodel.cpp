@@ -65,14 +65,16 @@ QString PlanName(QDate day)
     return QString::number(day.year()) + TwoDigits(day.month()) + TwoDigits(day.day()) + QStringLiteral(".txt");
 }
 
-// The day a plan file's name stands for; invalid for a name of no date (20260431.txt, 2020428.txt).
+// The day a plan file's name stands for, as the window names them (the year 202 too); invalid for a name of no
+// date (20260431.txt, 20260400.txt).
 QDate DayOfName(const QString &name)
 {
-    static const QRegularExpression form(QStringLiteral("^([0-9]{4})([0-9]{2})([0-9]{2})\\.txt$"));
+    static const QRegularExpression form(QStringLiteral("^([1-9][0-9]*)([0-9]{2})([0-9]{2})\\.txt$"));
     const QRegularExpressionMatch match = form.match(name);
-    if (!match.hasMatch())
-        return {};
-    return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QDate day = match.hasMatch()
+        ? QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt())
+        : QDate();
+    return day.isValid() && PlanName(day) == name ? day : QDate();
 }
 
 // ---- Words. Each is unique and none is a part of another, so that a word is found by a substring search.
