@@ -925,7 +925,9 @@ struct TCancelComposition : TAction<CancelName, true> {
 
 constexpr char YearName[] = "Year";
 struct TYear : TAction<YearName> {
-    QString year = QString::fromLatin1(*rc::gen::element<std::string>("2026", "2025", "2027", "202"));
+    // Mostly the year of the days in play; 202 is the year 202 to the window, or one being typed to a user.
+    QString year = QString::fromLatin1(
+        *rc::gen::weightedElement<std::string>({{4, "2026"}, {1, "2025"}, {1, "2027"}, {1, "202"}}));
     QString What() const override { return QStringLiteral("Year: ") + year + QStringLiteral(" typed"); }
     void Do(THarness &h) const override
     {
@@ -936,7 +938,9 @@ struct TYear : TAction<YearName> {
 
 constexpr char MonthName[] = "Month";
 struct TMonth : TAction<MonthName> {
-    int month = *rc::gen::inRange(1, 13);
+    // Mostly the months of the days in play.
+    int month = *rc::gen::weightedOneOf<int>(
+        {{4, rc::gen::element(DayAt(FirstOffset).month(), DayAt(LastOffset).month())}, {1, rc::gen::inRange(1, 13)}});
     QString What() const override { return QStringLiteral("Month: %1 chosen").arg(TwoDigits(month)); }
     void Do(THarness &h) const override
     {
@@ -947,7 +951,11 @@ struct TMonth : TAction<MonthName> {
 
 constexpr char DayName[] = "Day";
 struct TDay : TAction<DayName> {
-    int day = *rc::gen::inRange(0, 32);
+    // Mostly a day of the month of the days in play; any two digits besides.
+    int day = *rc::gen::weightedOneOf<int>(
+        {{4,
+          rc::gen::map(rc::gen::inRange(FirstOffset, LastOffset + 1), [](int offset) { return DayAt(offset).day(); })},
+         {1, rc::gen::inRange(0, 32)}});
     QString What() const override { return QStringLiteral("Day: %1 typed").arg(TwoDigits(day)); }
     void Do(THarness &h) const override
     {
