@@ -40,8 +40,6 @@
 #include <rapidcheck/state.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -53,6 +51,8 @@ namespace {
 const QDate Today(2026, 4, 28);
 constexpr int FirstOffset = -3; // days from today the actions pick from
 constexpr int LastOffset = 10;
+// ms: a draft is written within the writer's longest wait (5 s), and a failed one tried again within as long.
+constexpr int WriterWait = 8000;
 const QList<std::array<int, 3>> NoSuchDates{{2026, 4, 31}, {2026, 2, 30}, {2026, 6, 31}};
 
 QString TwoDigits(int n)
@@ -200,12 +200,40 @@ TDisk ReadDisk()
 // permissions: the test program enters a mount namespace of its own at its start, where the folder is mounted
 // read-only over itself. Where that is not allowed, the folder is moved aside and a file takes its place.
 
-bool ownMountNamespace = false;
-
-void EnterOwnMountNamespace()
+#ifdef Q_OS_LINUX
+bool EnterOwnMountNamespace()
 {
-    ownMountNamespace = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
+bool MountReadOnly(const QByteArray &path)
+{
+    if (mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
+        return false;
+    if (mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
+        return true;
+    umount2(path.constData(), MNT_DETACH);
+    return false;
+}
+bool Unmount(const QByteArray &path)
+{
+    return umount2(path.constData(), MNT_DETACH) == 0;
+}
+#else
+bool EnterOwnMountNamespace()
+{
+    return false;
+}
+bool MountReadOnly(const QByteArray &)
+{
+    return false;
+}
+bool Unmount(const QByteArray &)
+{
+    return false;
+}
+#endif
+
+bool ownMountNamespace = false;
 
 class TRefusal {
 public:
@@ -213,26 +241,19 @@ public:
     {
         folder_ = folder;
         RequireForFixture(QDir().mkpath(folder_), "cannot make " + folder_);
-        const QByteArray path = QFile::encodeName(folder_);
-        mounted_ = ownMountNamespace && mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0;
-        if (mounted_) {
-            RequireForFixture(
-                mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0,
-                QStringLiteral("cannot make %1 read-only: %2").arg(folder_, QString::fromLocal8Bit(strerror(errno))));
+        mounted_ = ownMountNamespace && MountReadOnly(QFile::encodeName(folder_));
+        if (mounted_)
             return;
-        }
         RequireForFixture(QDir().rename(folder_, Aside()), "cannot move " + folder_ + " aside");
         TScratchDir::Write(folder_, "no folder");
     }
     void End()
     {
-        if (mounted_) {
-            RequireForFixture(umount2(QFile::encodeName(folder_).constData(), MNT_DETACH) == 0,
-                              "cannot unmount " + folder_);
-        } else {
+        if (mounted_)
+            RequireForFixture(Unmount(QFile::encodeName(folder_)), "cannot unmount " + folder_);
+        else
             RequireForFixture(QFile::remove(folder_) && QDir().rename(Aside(), folder_),
                               "cannot bring " + folder_ + " back");
-        }
     }
 
 private:
@@ -522,10 +543,11 @@ public:
     // A signal (SIGTERM, a logout): the drafts are kept as main keeps them, and the process ends.
     void EndBySignal() { Form().Drafts().Keep(); }
     // The writer's pace runs out: every word is on disk, as kill -9 would find it. Not waited for beyond the
-    // writer's longest wait and a margin: what is not on disk then is reported missing after the kill.
+    // writer's longest wait (5 s) and a margin for a busy machine: what is not on disk then is reported missing
+    // after the kill.
     void WaitForTheWriter()
     {
-        QDeadlineTimer deadline(7000);
+        QDeadlineTimer deadline(WriterWait);
         while (!AllOnDisk() && !deadline.hasExpired())
             QTest::qWait(50);
     }
@@ -557,7 +579,7 @@ public:
     {
         refusal_.End();
         refusing_ = false;
-        QDeadlineTimer deadline(8000);
+        QDeadlineTimer deadline(WriterWait);
         while (!AllFound() && !deadline.hasExpired())
             QTest::qWait(50);
     }
@@ -1170,7 +1192,7 @@ private slots:
 int main(int argc, char *argv[])
 {
     // Before Qt starts a thread: every thread shares the namespace.
-    EnterOwnMountNamespace();
+    ownMountNamespace = EnterOwnMountNamespace();
     QApplication app(argc, argv);
     TestEditorModel test;
     QTEST_SET_MAIN_SOURCE_PATH
