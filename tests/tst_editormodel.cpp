@@ -26,7 +26,6 @@
 #include "EditorDrafts.h"
 #include "FormFixture.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QDirIterator>
@@ -40,9 +39,11 @@
 #include <rapidcheck/state.h>
 
 #include <algorithm>
+
+#ifdef Q_OS_LINUX
 #include <sched.h>
 #include <sys/mount.h>
-#include <unistd.h>
+#endif
 
 namespace {
 
@@ -305,7 +306,6 @@ public:
 
     TForm1 &Form() { return *f_.form; }
     QPlainTextEdit *Editor() { return f_.form->RichEdit1; }
-    bool Composing() const { return !composing_.isEmpty(); }
 
     // Each action begins with what it is, for the trace a failure shows.
     void Begin(const QString &what)
@@ -737,8 +737,11 @@ private:
         if (unseen.isEmpty())
             return;
         for (const QString &word : Words(editorText)) {
+            // Typed (or composed) words make a draft, which keeps what the plan held when it began; a plan's words
+            // shown and moved to another day by the inputs are no draft.
+            const bool typed = word.startsWith(u't') || word.startsWith(u'へ');
             const auto it = words_.constFind(word);
-            if (it != words_.cend() && it->key == name && it->since < changedAt)
+            if (typed && it != words_.cend() && it->key == name && it->since < changedAt)
                 Fail(QStringLiteral("保存 replaced %1, changed elsewhere at step %2 (%3), without asking, with text "
                                     "that belonged to it since step %4 (%5)")
                          .arg(name)
