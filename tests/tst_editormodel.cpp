@@ -684,16 +684,17 @@ private:
         }
     }
 
-    // A draft is replaced or removed only by an editor that showed it or wrote it; any other's words go to the
-    // history first.
+    // A draft is replaced or removed only by an editor that showed it (before, or in this very step) or wrote
+    // it; any other's words go to the history first.
     void CheckNothingReplacedUnseen(const TDisk &disk)
     {
+        const QSet<QString> seen = heldNow_ + EditorWords();
         const auto check = [&](const QString &which, const QString &old, const std::optional<QString> &now) {
             if (now == old)
                 return;
             if (!HistoryExpected() && which == DraftOf(DayOfName(ending_.name)))
                 return; // the draft 保存 or 削除 ends, which the history would keep
-            const QSet<QString> unseen = Words(old) - heldNow_;
+            const QSet<QString> unseen = Words(old) - seen;
             for (const QString &word : unseen) {
                 if (!HistoryExpected() || !disk.history.contains(word))
                     Fail(QStringLiteral("%1 was %2 though this window never showed it (it held %3)")
