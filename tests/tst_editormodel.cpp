@@ -315,7 +315,11 @@ public:
         f_.dialogs.clear();
         editorBefore_ = EditorWords();
         ending_ = {};
+        refused_ = false;
     }
+
+    // The action was refused because the editor's text could not be kept first: nothing else was done.
+    bool Refused() const { return refused_; }
 
     // After each action (and where an action is made of steps a user sees, after each): what must hold now.
     void Settle()
@@ -323,6 +327,8 @@ public:
         QCoreApplication::processEvents();
         for (const ui::TShownDialog &d : std::as_const(f_.dialogs)) {
             trace_ << QStringLiteral("   the window said: ") + QString(d.text).replace(u'\n', u' ');
+            if (d.text == QStringLiteral("下書きを保存できません"))
+                refused_ = true;
             if (d.kind == ui::TShownDialog::TKind::Error)
                 Fail(QStringLiteral("an error reached the window: ") + d.text);
         }
@@ -426,6 +432,13 @@ public:
         Editor()->setFocus();
         QTest::keyClick(Editor(), Qt::Key_End, Qt::ControlModifier);
     }
+    // The action said it could not keep the editor's text first, and so did nothing.
+    bool RefusedNow() const
+    {
+        return std::any_of(f_.dialogs.cbegin(), f_.dialogs.cend(), [](const ui::TShownDialog &d) {
+            return d.text == QStringLiteral("下書きを保存できません");
+        });
+    }
     bool Asked() const
     {
         return std::any_of(f_.dialogs.cbegin(), f_.dialogs.cend(),
@@ -436,6 +449,8 @@ public:
     // draft, or its plan when it has none.
     void ExpectOpened(QDate day)
     {
+        if (refused_)
+            return;
         if (!Form().FileName.isEmpty())
             Fail(QStringLiteral("after opening %1, 保存 would still write %2, which a 表示 left pending")
                      .arg(day.toString(Qt::ISODate), QString::fromLatin1(Form().FileName)));
@@ -786,6 +801,7 @@ private:
     QString composing_;
     TRefusal refusal_;
     bool refusing_ = false;
+    bool refused_ = false;
     int lastWord_ = 0;
     int step_ = 0;
     QStringList trace_;
@@ -1022,7 +1038,7 @@ struct TView : TAction<ViewName> {
         h.Begin(QStringLiteral("   表示 of ") + name);
         QTest::mouseClick(h.Form().ButtonView, Qt::LeftButton);
         h.Settle();
-        if (!h.Form().FileName.isEmpty() && QString::fromLatin1(h.Form().FileName) != name)
+        if (!h.Refused() && !h.Form().FileName.isEmpty() && QString::fromLatin1(h.Form().FileName) != name)
             h.Fail(QStringLiteral("表示 of %1 left %2 pending").arg(name, QString::fromLatin1(h.Form().FileName)));
     }
 };
@@ -1054,7 +1070,7 @@ struct TDelete : TAction<DeleteName> {
         const bool had = TFormFixture::Files().contains(name);
         h.WillEnd(name);
         QTest::mouseClick(h.Form().ButtonDel, Qt::LeftButton);
-        const bool removed = had && !h.Asked();
+        const bool removed = had && !h.Asked() && !h.RefusedNow();
         if (removed)
             h.Removed(name);
         h.Settle();
@@ -1074,7 +1090,8 @@ struct TDiscard : TAction<DiscardName> {
             h.Fail(QStringLiteral("the editor's menu has no 下書きを破棄"));
         if ((*discard)->isEnabled()) {
             (*discard)->trigger();
-            h.Discarded();
+            if (!h.RefusedNow())
+                h.Discarded();
         }
         h.Settle();
     }

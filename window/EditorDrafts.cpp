@@ -25,7 +25,7 @@ TEditorDrafts::TEditorDrafts(QPlainTextEdit *editor, const QString &plansFolder,
 
 void TEditorDrafts::SetQuestions(std::function<QDate()> target,
                                  std::function<std::optional<QByteArray>(QDate)> planBase,
-                                 std::function<void(QDate, const QString &)> history)
+                                 std::function<bool(QDate, const QString &)> history)
 {
     target_ = std::move(target);
     planBase_ = std::move(planBase);
@@ -79,10 +79,8 @@ void TEditorDrafts::Saved(QDate day)
 {
     writer_.Forget(QDate());
     // Another draft of the day, which this editor never showed, is replaced by what was saved.
-    if (day.isValid() && !Holds(day) && store_.HasDraft(day)) {
-        ToHistory(day);
+    if (day.isValid() && !Holds(day) && store_.HasDraft(day) && ToHistory(day))
         RemoveDraft(day);
-    }
     if (!heldLoose_.isEmpty())
         store_.RemoveLoose(heldLoose_);
     // The day the editor was opened for keeps its own text when the text was saved for another.
@@ -95,9 +93,9 @@ void TEditorDrafts::End(QDate day)
 {
     if (Holds(day))
         writer_.Forget(QDate());
-    if (!store_.HasDraft(day))
+    // A draft the history could not take stays a draft.
+    if (!store_.HasDraft(day) || !ToHistory(day))
         return;
-    ToHistory(day);
     RemoveDraft(day);
     if (Holds(day)) {
         heldDay_ = QDate();
@@ -105,13 +103,20 @@ void TEditorDrafts::End(QDate day)
     }
 }
 
-void TEditorDrafts::Discard()
+bool TEditorDrafts::Discard()
 {
-    writer_.Forget(QDate());
-    // The editor shows the draft's latest text, also what was typed since it was last written.
     const QDate day = heldDay_.isValid() ? heldDay_ : shown_;
-    if (history_ && day.isValid())
-        history_(day, Text());
+    // Text of no day has no history to go to: it stays a draft without a date, which 以前の版… lists.
+    if (!day.isValid()) {
+        if (!writer_.Flush())
+            return false;
+        Release();
+        return true;
+    }
+    // The editor shows the draft's latest text, also what was typed since it was last written.
+    if (history_ && !history_(day, Text()))
+        return false;
+    writer_.Forget(QDate());
     if (heldDay_.isValid())
         RemoveDraft(heldDay_);
     if (!heldLoose_.isEmpty())
@@ -119,6 +124,7 @@ void TEditorDrafts::Discard()
     heldDay_ = QDate();
     heldLoose_.clear();
     SetUnsaved(false);
+    return true;
 }
 
 std::optional<QString> TEditorDrafts::Draft(QDate day)
@@ -234,12 +240,12 @@ void TEditorDrafts::RemoveDraft(QDate day)
     emit DraftsChanged(day);
 }
 
-void TEditorDrafts::ToHistory(QDate day)
+bool TEditorDrafts::ToHistory(QDate day)
 {
     if (!history_)
-        return;
-    if (const std::optional<QString> text = Draft(day))
-        history_(day, *text);
+        return true;
+    const std::optional<QString> text = Draft(day);
+    return text && history_(day, *text);
 }
 
 void TEditorDrafts::SetUnsaved(bool unsaved)

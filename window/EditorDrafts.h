@@ -46,9 +46,10 @@ public:
 
     // target: the day 保存 would write the editor's text to now (invalid: none). planBase: what the day's plan
     // file holds as this window knows it (its hash, empty for no file; nullopt when it cannot tell).
-    // history: keeps the text of a draft that ends without becoming the plan, as a version of the day's plan.
+    // history: keeps the text of a draft that ends without becoming the plan, as a version of the day's plan;
+    // false when it could not (the draft then stays).
     void SetQuestions(std::function<QDate()> target, std::function<std::optional<QByteArray>(QDate)> planBase,
-                      std::function<void(QDate day, const QString &text)> history);
+                      std::function<bool(QDate day, const QString &text)> history);
 
     // The editor's unsaved text is kept now, where it belongs. False when it could not be written: the text is
     // then only in the editor.
@@ -71,8 +72,9 @@ public:
     void Saved(QDate day);
     // The day's draft ends (its plan deleted), into the history.
     void End(QDate day);
-    // 下書きを破棄: the draft the editor holds ends, into the history.
-    void Discard();
+    // 下書きを破棄: the draft the editor holds ends, into the history. False when the text could not be kept
+    // there: nothing changed then.
+    bool Discard();
 
     std::optional<QString> Draft(QDate day);
     // What the plan held when the day's draft began, if that was kept.
@@ -113,7 +115,7 @@ private:
     // its own.
     void LetGo(QDate keptAt);
     void RemoveDraft(QDate day);
-    void ToHistory(QDate day);
+    bool ToHistory(QDate day);
     void SetUnsaved(bool unsaved);
     void SetFailing(bool failing);
 
@@ -122,7 +124,7 @@ private:
     TDraftWriter writer_;
     std::function<QDate()> target_;
     std::function<std::optional<QByteArray>(QDate)> planBase_;
-    std::function<void(QDate, const QString &)> history_;
+    std::function<bool(QDate, const QString &)> history_;
     QDate shown_;
     // The draft that holds the editor's text: a day's, or a loose one (at most one of the two).
     QDate heldDay_;

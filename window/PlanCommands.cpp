@@ -23,7 +23,7 @@ TPlanCommands::TPlanCommands(TDateInputs &inputs, QPlainTextEdit *editor, QByteA
       guard_(seen_, editor)
 {
     drafts_.SetQuestions([this] { return SaveDay(); }, [this](QDate day) { return PlanBase(day); },
-                         [this](QDate day, const QString &text) { KeepDraftVersion(day, text); });
+                         [this](QDate day, const QString &text) { return KeepDraftVersion(day, text); });
     inputs_.OnChanged([this] { drafts_.TargetMoved(); });
 }
 
@@ -201,7 +201,10 @@ bool TPlanCommands::Open(QDate day)
 void TPlanCommands::DiscardDraft()
 {
     const QDate day = drafts_.Shown();
-    drafts_.Discard();
+    if (!drafts_.Discard()) {
+        ui::ShowMessage("下書きを保存できません");
+        return;
+    }
     if (day.isValid())
         Open(day);
     else
@@ -260,9 +263,9 @@ void TPlanCommands::KeepPlanVersion(const QByteArray &name, TPlanHistory::TWhy w
         history_.Keep(name, why, *bytes);
 }
 
-void TPlanCommands::KeepDraftVersion(QDate day, const QString &text)
+bool TPlanCommands::KeepDraftVersion(QDate day, const QString &text)
 {
-    history_.Keep(PlanFileName(day), TPlanHistory::TWhy::Draft, text.toUtf8());
+    return history_.Keep(PlanFileName(day), TPlanHistory::TWhy::Draft, text.toUtf8());
 }
 
 // The draft in place of the plan, with no message about the plan: the user sees what they typed. A Save of it

@@ -64,7 +64,7 @@ private:
     // Keeps the editor's text as its draft before a command replaces it; tells the user when it cannot.
     bool KeepEditor();
     void KeepPlanVersion(const QByteArray &name, TPlanHistory::TWhy why);
-    void KeepDraftVersion(QDate day, const QString &text);
+    bool KeepDraftVersion(QDate day, const QString &text);
     void ShowConflictCopies(const QByteArray &name);
     void RefreshMark(const QByteArray &name);
 
