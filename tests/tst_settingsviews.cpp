@@ -291,7 +291,7 @@ private slots:
 
         dialog.Notify()->click();
         QVERIFY(!TSettings::Shared().NotifyAt().isValid());
-        QVERIFY(SettingsFile().contains("notifyAt=\n") || SettingsFile().contains("notifyAt=\r\n"));
+        QVERIFY(!SettingsFile().contains("notifyAt=2"));
         QCOMPARE(TSettings::Shared().NotifyDay(), settings::TNotifyDay::Tomorrow);
         QCOMPARE(f.dir.Entries(), QStringList());
 

@@ -154,11 +154,11 @@ class LoginStart(unittest.TestCase):
         shutil.rmtree(self.parent, ignore_errors=True)
 
     def open_settings(self, p):
-        """設定… from the strip's context menu (its last item), once the dialog shows."""
+        """設定… from the strip's context menu (the item above its last, 以前の版…), once the dialog shows."""
         x, y, w, h = p.rectangle("SGToDo")
         x11.xdotool("mousemove", "--window", p.window, x + w // 2, y + h - 10, "click", "3")
         wait_until(p.popups, "the context menu")
-        x11.key("Up", "Return")
+        x11.key("Up", "Up", "Return")
         return wait_until(lambda: next((top for top in p.accessible_app().children()
                                         if top.role() == "dialog" and top.label() == "設定"), None),
                           "the dialog 設定")
