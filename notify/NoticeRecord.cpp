@@ -28,7 +28,8 @@ QString FolderKey(const QString &plansFolder)
 } // namespace
 
 TNoticeRecord::TNoticeRecord(const QString &plansFolder, const QString &base)
-    : plansFolder_(QDir::cleanPath(QDir(plansFolder).absolutePath()))
+    // Cleaned before it is made absolute too: on Windows a path of no drive keeps its "." steps there.
+    : plansFolder_(QDir::cleanPath(QDir(QDir::cleanPath(plansFolder)).absolutePath()))
 {
     const QByteArray hash = QCryptographicHash::hash(FolderKey(plansFolder_).toUtf8(), QCryptographicHash::Sha256);
     path_ = QDir::cleanPath(QDir(base).absolutePath()) + u'/' + QString::fromLatin1(hash.left(16).toHex());

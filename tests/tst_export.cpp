@@ -631,6 +631,8 @@ void TestExport::whatAnEndLeftBesideTheFileIsRemoved()
     QFile old("out/plans.ics.0badf00d.planner-export");
     QVERIFY(old.open(QIODevice::ReadWrite)
             && old.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-120), QFileDevice::FileModificationTime));
+    // Windows removes no file that is open.
+    old.close();
     QCOMPARE(ExportIcs(dir.Path(), "out/plans.ics").result, TWriteResult::Written);
     QCOMPARE(QDir("out").entryList(QDir::Files | QDir::Hidden),
              QStringList({"other.ics.0badf00d.planner-export", "plans.ics", "plans.ics.12345678.planner-export",
@@ -714,7 +716,10 @@ void TestExport::automaticExportTellsWhatFailed()
     QVERIFY(finished.at(0).at(1).toString().contains("missing/plans.ics"));
     automatic.Update({dir.Path() + "/missing", out.filePath("plans.ics"), {}});
     QVERIFY(finished.wait());
-    QVERIFY(finished.at(1).at(1).toString().contains(dir.Path() + "/missing"));
+    // The folder as the system names it: with backslashes on Windows.
+    const QString told = finished.at(1).at(1).toString();
+    QVERIFY2(told.contains(dir.Path() + "/missing") || told.contains(QDir::toNativeSeparators(dir.Path() + "/missing")),
+             qPrintable(told));
     QVERIFY(!QFile::exists(out.filePath("plans.ics")));
 }
 

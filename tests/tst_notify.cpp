@@ -227,7 +227,8 @@ private slots:
         QSignalSpy rang(&alarm, &notify::TAlarm::Rang);
         QCOMPARE(alarm.RemainingMs(), -1);
         alarm.Start(300);
-        QVERIFY(alarm.RemainingMs() > 0 && alarm.RemainingMs() <= 300);
+        // Windows' timers may tell 0 left before their first tick.
+        QVERIFY(alarm.RemainingMs() >= 0 && alarm.RemainingMs() <= 300);
         QTRY_COMPARE_WITH_TIMEOUT(rang.size(), 1, 10000);
         QTest::qWait(400);
         QCOMPARE(rang.size(), 1);
