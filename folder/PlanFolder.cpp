@@ -10,9 +10,9 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMutex>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
-#include <QWaitCondition>
 
 #include <algorithm>
 #include <utility>
@@ -185,8 +185,11 @@ public:
             busy_ = true;
             pending_ = std::move(check);
         }
-        // Woken after the lock is let go, the thread does not wake only to wait for it.
-        wake_.wakeOne();
+        // Woken after the lock is let go, the thread does not wake only to wait for it. A semaphore, not a
+        // wait condition: QWaitCondition wakes while holding a lock of its own, and the thread, woken on
+        // the other processor, slept once more on that lock whenever this one was preempted in between: a
+        // wake-up more each minute on a busy machine.
+        wake_.release();
         return true;
     }
 
@@ -207,20 +210,23 @@ public:
     // After this, nothing more is told; a check hung in a look-up ends on its own time.
     void Stop()
     {
-        QMutexLocker lock(&mutex_);
-        stop_ = true;
-        wake_.wakeOne();
+        {
+            QMutexLocker lock(&mutex_);
+            stop_ = true;
+        }
+        wake_.release();
     }
 
 protected:
     void run() override
     {
-        QMutexLocker lock(&mutex_);
         for (;;) {
-            while (!stop_ && !pending_)
-                wake_.wait(&mutex_);
+            wake_.acquire(); // one for each check offered, and one for the stop
+            QMutexLocker lock(&mutex_);
             if (stop_)
                 return;
+            if (!pending_)
+                continue;
             const std::shared_ptr<TCheck> check = std::move(pending_);
             pending_.reset();
             lock.unlock();
@@ -241,7 +247,7 @@ protected:
 private:
     TPlanFolder *const folder_;
     QMutex mutex_;
-    QWaitCondition wake_;
+    QSemaphore wake_;
     std::shared_ptr<TCheck> pending_;
     bool busy_ = false;
     bool again_ = false;

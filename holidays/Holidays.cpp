@@ -2,7 +2,11 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "Holidays.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace holidays {
 
@@ -106,51 +110,109 @@ int EquinoxDay(int year, int month)
     return 0;
 }
 
-bool Matches(const TRule &rule, int year, int day, int dayOfWeek)
+// A day as the rules read it: its civil date and weekday, worked out once from its day number. The calendar
+// and the strip ask about seventy days at a time, each also about the days beside it: QDate would convert
+// each of them with divisions in its calendar's code, several times over.
+struct TDay {
+    qint64 jd; // the Julian day number, as QDate::toJulianDay()
+    int year;
+    int month;
+    int day;
+    int dayOfWeek; // Qt::Monday (1) to Qt::Sunday (7)
+};
+
+// The Gregorian date of a day number from 1948 on, by the days-to-civil conversion of Howard Hinnant's
+// date algorithms: a few multiplications.
+TDay DayOf(qint64 jd)
 {
-    if (year < rule.from || year > rule.to)
+    const qint64 z = jd - 2440588 + 719468; // days from 0000-03-01
+    const qint64 era = z / 146097;
+    const auto dayOfEra = unsigned(z - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100); // from March 1
+    const unsigned shifted = (5 * dayOfYear + 2) / 153;                                        // March is 0
+    const int month = int(shifted < 10 ? shifted + 3 : shifted - 9);
+    const int day = int(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    const int year = int(era * 400 + yearOfEra) + (month <= 2 ? 1 : 0);
+    return {jd, year, month, day, int(jd % 7) + 1}; // day 0 was a Monday
+}
+
+// The day before and the day after: the same month's, but at its ends.
+TDay Before(const TDay &d)
+{
+    return d.day > 1 ? TDay{d.jd - 1, d.year, d.month, d.day - 1, d.dayOfWeek == 1 ? 7 : d.dayOfWeek - 1}
+                     : DayOf(d.jd - 1);
+}
+TDay After(const TDay &d)
+{
+    return d.day < 28 ? TDay{d.jd + 1, d.year, d.month, d.day + 1, d.dayOfWeek == 7 ? 1 : d.dayOfWeek + 1}
+                      : DayOf(d.jd + 1);
+}
+
+// Where each month's rules start in Rules, and where December's end.
+constexpr std::array<std::size_t, 14> MonthStarts = [] {
+    std::array<std::size_t, 14> starts{};
+    std::size_t i = 0;
+    for (int month = 1; month <= 13; ++month) {
+        while (i < std::size(Rules) && Rules[i].month < month)
+            ++i;
+        starts[std::size_t(month)] = i;
+    }
+    return starts;
+}();
+
+// The days of each month on which a rule may give a holiday, as bits (bit d for day d): most days are on
+// none, and are told so at once.
+constexpr std::array<std::uint32_t, 13> PossibleDays = [] {
+    std::array<std::uint32_t, 13> days{};
+    for (const TRule &rule : Rules) {
+        std::uint32_t &bits = days[std::size_t(rule.month)];
+        if (rule.kind == TKind::Fixed)
+            bits |= 1u << rule.day;
+        else if (rule.kind == TKind::Monday) // the rule.day-th week of the month
+            bits |= ((1u << 7) - 1) << ((rule.day - 1) * 7 + 1);
+        else // the equinoxes fall on the 19th to the 24th
+            bits |= ((1u << 6) - 1) << 19;
+    }
+    return days;
+}();
+
+bool Matches(const TRule &rule, const TDay &d)
+{
+    if (d.year < rule.from || d.year > rule.to)
         return false;
     switch (rule.kind) {
     case TKind::Fixed:
-        return day == rule.day;
+        return d.day == rule.day;
     case TKind::Monday:
-        return dayOfWeek == Qt::Monday && (day - 1) / 7 + 1 == rule.day;
+        return d.dayOfWeek == Qt::Monday && (d.day - 1) / 7 + 1 == rule.day;
     case TKind::Equinox:
-        return day == EquinoxDay(year, rule.month);
+        return d.day == EquinoxDay(d.year, rule.month);
     }
     return false;
 }
 
-// The national holiday (国民の祝日) on the date, if any: without the days off the other rules add.
-const char16_t *NationalHoliday(QDate date)
+// The national holiday (国民の祝日) on the day, if any: without the days off the other rules add.
+const char16_t *NationalHoliday(const TDay &d)
 {
-    if (!date.isValid() || date < LawInForce)
+    if (d.jd < LawInForce.toJulianDay() || !(PossibleDays[std::size_t(d.month)] & 1u << d.day))
         return nullptr;
-    // One conversion from the day number: each of year(), month() and day() would make its own.
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    date.getDate(&year, &month, &day);
-    const int dayOfWeek = date.dayOfWeek();
-    for (const TRule &rule : Rules) {
-        if (rule.month > month)
-            break;
-        if (rule.month == month && Matches(rule, year, day, dayOfWeek))
-            return rule.name;
+    for (std::size_t i = MonthStarts[std::size_t(d.month)]; i < MonthStarts[std::size_t(d.month) + 1]; ++i) {
+        if (Matches(Rules[i], d))
+            return Rules[i].name;
     }
     return nullptr;
 }
 
 // From 1973 the Monday after a holiday on a Sunday; from 2007 the first day after it that is no holiday,
 // past the holidays that follow it.
-bool IsSubstitute(QDate date)
+bool IsSubstitute(const TDay &d)
 {
-    if (date < RulesOf2007) {
-        const QDate sunday = date.addDays(-1);
-        return date.dayOfWeek() == Qt::Monday && sunday >= SubstituteFrom && NationalHoliday(sunday);
+    if (d.jd < RulesOf2007.toJulianDay()) {
+        return d.dayOfWeek == Qt::Monday && d.jd - 1 >= SubstituteFrom.toJulianDay() && NationalHoliday(Before(d));
     }
-    for (QDate before = date.addDays(-1); NationalHoliday(before); before = before.addDays(-1)) {
-        if (before.dayOfWeek() == Qt::Sunday)
+    for (TDay before = Before(d); NationalHoliday(before); before = Before(before)) {
+        if (before.dayOfWeek == Qt::Sunday)
             return true;
     }
     return false;
@@ -158,32 +220,42 @@ bool IsSubstitute(QDate date)
 
 // A day whose day before and day after are holidays. Until 2006 a Sunday stayed a Sunday (and a substitute
 // day a substitute day); since 2007 the law asks only that the day be no holiday itself.
-bool IsBetweenHolidays(QDate date)
+bool IsBetweenHolidays(const TDay &d)
 {
-    if (date < BetweenFrom || (date < RulesOf2007 && date.dayOfWeek() == Qt::Sunday))
+    if (d.jd < BetweenFrom.toJulianDay() || (d.jd < RulesOf2007.toJulianDay() && d.dayOfWeek == Qt::Sunday))
         return false;
-    return NationalHoliday(date.addDays(-1)) && NationalHoliday(date.addDays(1));
+    return NationalHoliday(Before(d)) && NationalHoliday(After(d));
+}
+
+// The day, when the law knows it.
+std::optional<TDay> LawDay(QDate date)
+{
+    if (!date.isValid() || date < LawInForce)
+        return std::nullopt;
+    return DayOf(date.toJulianDay());
 }
 
 } // namespace
 
 QString HolidayName(QDate date)
 {
-    if (const char16_t *name = NationalHoliday(date))
-        return QString::fromUtf16(name);
-    if (!date.isValid() || date < LawInForce)
+    const std::optional<TDay> day = LawDay(date);
+    if (!day)
         return {};
-    if (IsSubstitute(date))
+    if (const char16_t *name = NationalHoliday(*day)) // the names are static: no copy of them
+        return QString::fromRawData(reinterpret_cast<const QChar *>(name),
+                                    qsizetype(std::char_traits<char16_t>::length(name)));
+    if (IsSubstitute(*day))
         return QStringLiteral("振替休日");
-    if (IsBetweenHolidays(date))
+    if (IsBetweenHolidays(*day))
         return QStringLiteral("国民の休日");
     return {};
 }
 
 bool IsHoliday(QDate date)
 {
-    return NationalHoliday(date)
-        || (date.isValid() && date >= LawInForce && (IsSubstitute(date) || IsBetweenHolidays(date)));
+    const std::optional<TDay> day = LawDay(date);
+    return day && (NationalHoliday(*day) || IsSubstitute(*day) || IsBetweenHolidays(*day));
 }
 
 } // namespace holidays

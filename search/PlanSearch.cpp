@@ -5,6 +5,7 @@
 #include "Cp932.h"
 #include "Era.h"
 #include "Holidays.h"
+#include "LiteralFilter.h"
 #include "PlanFiles.h"
 #include "PlanText.h"
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -128,36 +130,6 @@ void ReturnFreedMemory()
 
 } // namespace
 
-// Qt folds each character to one (Unicode's simple case folding); full folding, as Python's casefold() and
-// ICU do it, makes a few into several: ß into ss, ǰ into j and a combining caron, ᾀ into ἀι. After NFKC and
-// Qt's folding only these ranges can still hold such a character.
-static bool MayFoldFurther(char16_t c)
-{
-    return c == 0xDF || c == 0x130 || c == 0x1F0 || c == 0x390 || c == 0x3B0 || (c >= 0x1E96 && c <= 0x1E9A)
-        || (c >= 0x1F50 && c <= 0x1FFF);
-}
-
-QString Fold(QStringView text)
-{
-    // The look-alikes first: an input method types 〜 where Save stores ～, and NFKC keeps them apart.
-    QString folded = cp932::StoredLookAlikes(text).normalized(QString::NormalizationForm_KC).toCaseFolded();
-    if (std::none_of(folded.cbegin(), folded.cend(), [](QChar c) { return MayFoldFurther(c.unicode()); }))
-        return folded;
-    QString full;
-    full.reserve(folded.size() + 8);
-    for (const QChar c : folded) {
-        if (!MayFoldFurther(c.unicode())) {
-            full.append(c);
-            continue;
-        }
-        // Qt's upper case is the full one (ß is SS), and its folding then gives the full folding's letters;
-        // İ has no upper case of its own, and its full folding is its lower case, i and a combining dot.
-        const QString upper = QString(c).toUpper();
-        full.append(c.unicode() == 0x130 ? QString(c).toLower() : upper.size() > 1 ? upper.toCaseFolded() : QString(c));
-    }
-    return full;
-}
-
 QStringList QueryWords(const QString &query)
 {
     // Folded first: NFKC makes the full-width space (U+3000) a plain one. Any other space, a tab or a line
@@ -188,7 +160,7 @@ std::optional<QDate> PlanDate(const QString &fileName)
     }
     const QDate date(stem.chopped(4).toInt(), stem.right(4).left(2).toInt(), stem.right(2).toInt());
     // Only the one name PlanFileName gives: no leading zeros in the year, no other spelling of the day.
-    if (!date.isValid() || PlanFileName(date) != fileName.toLatin1())
+    if (!date.isValid() || fileName != QLatin1StringView(PlanFileName(date)))
         return std::nullopt;
     return date;
 }
@@ -216,6 +188,8 @@ namespace {
 // is searched in time and memory proportional to it, and a search is stopped within a piece.
 constexpr qsizetype PieceBytes = qsizetype(1) << 16;
 constexpr qsizetype PieceChars = qsizetype(1) << 16;
+// A plan up to this size is looked at whole for the words' literals, before anything else.
+constexpr qsizetype JudgedWhole = qsizetype(1) << 20;
 
 // Whether folding (the look-alikes, NFKC, case) of a text may be split right before this character: it
 // starts anew, never joins what comes before it, and folds to characters that join nothing before them
@@ -242,6 +216,7 @@ public:
         before_.clear();
         tail_.clear();
         window_.clear();
+        passed_ = nullptr;
         capture_ = 0;
         inLine_.assign(std::size_t(words_.size()), false);
         countInLine_ = 0;
@@ -274,6 +249,35 @@ public:
             bestCount_ = countInLine_;
             best_ = ShownPart(window_, words_);
         }
+    }
+
+    // The words the line does not hold so far, as TLiteralFilter counts them.
+    TLiteralFilter::TWords Lacking() const
+    {
+        TLiteralFilter::TWords lacking = 0;
+        for (std::size_t k = 0; k < std::min<std::size_t>(inLine_.size(), 64); ++k)
+            lacking |= inLine_[k] ? 0 : TLiteralFilter::TWords(1) << k;
+        return lacking;
+    }
+
+    // The characters fed so far folded and searched now: where they end, folding may be split.
+    void Flush()
+    {
+        if (!raw_.isEmpty())
+            Segment(raw_);
+        raw_.clear();
+    }
+    // The line's row is being cut from the text after its first word, which must not be passed over.
+    bool Capturing() const { return capture_ > 0; }
+
+    // A stretch of the line passed over, after Flush: it holds no word the line lacks, nor any part of one.
+    // text gives its characters, decoded only when a word follows it before any other word in the line, as
+    // the row then shows what comes before the word.
+    void Pass(std::function<QString()> text)
+    {
+        tail_.clear();
+        if (countInLine_ == 0)
+            passed_ = std::move(text);
     }
 
     bool InPlan() const
@@ -316,12 +320,14 @@ private:
         // The line's first word lies in this stretch or began in the one before: the row is cut around it,
         // from these two and what follows.
         if (none && countInLine_ > 0) {
-            window_ = before_ + original.toString();
+            window_ = (passed_ ? passed_() : before_) + original.toString();
             capture_ = ShownLine;
         }
         tail_ = searched.right(longest_ - 1);
-        if (countInLine_ == 0)
+        if (countInLine_ == 0 && !original.isEmpty()) {
             before_ = original.toString();
+            passed_ = nullptr;
+        }
     }
 
     const QStringList &words_;
@@ -329,29 +335,33 @@ private:
     std::vector<bool> inPlan_;
     std::vector<bool> inLine_;
     qsizetype countInLine_ = 0;
-    QString raw_;    // the line's characters not yet folded
-    QString before_; // the stretch folded before, while the line has no word yet
-    QString tail_;   // the end of the line folded so far, shorter than the longest word
-    QString window_; // the line around its first word
+    QString raw_;                     // the line's characters not yet folded
+    QString before_;                  // the stretch folded before, while the line has no word yet
+    std::function<QString()> passed_; // or the one passed over after it
+    QString tail_;                    // the end of the line folded so far, shorter than the longest word
+    QString window_;                  // the line around its first word
     qsizetype capture_ = 0;
     qsizetype bestCount_ = 0;
     QString best_;
 };
 
-// Where a piece of a plan's line may end: at the end of a character, whatever follows.
+// Where a piece of a plan's line may end: at the end of a character, whatever follows; where it can, right
+// before an ASCII character other than a CR, so that the pieces fold apart (FoldsAlone).
 qsizetype PieceEnd(QByteArrayView line, TPlanEncoding encoding)
 {
     const auto byte = [&line](qsizetype i) { return std::uint8_t(line[i]); };
     qsizetype end = PieceBytes;
+    // A byte below 0x40 is a character of its own in CP932, neither the first nor the second byte of a pair;
+    // in UTF-8, any byte below 0x80 is.
+    const std::uint8_t alone = encoding == TPlanEncoding::Utf8 ? 0x80 : 0x40;
+    for (qsizetype i = end - 1; i >= end - 4096; --i) {
+        if (byte(i) < alone && byte(i) != '\r')
+            return i;
+    }
     if (encoding == TPlanEncoding::Utf8) {
         while (end > PieceBytes - 4 && (byte(end) & 0xC0) == 0x80)
             --end;
         return end;
-    }
-    // A byte below 0x40 is a character of its own in CP932, neither the first nor the second byte of a pair.
-    for (qsizetype i = end - 1; i >= end - 4096; --i) {
-        if (byte(i) < 0x40)
-            return i + 1;
     }
     // None near: the characters are counted from the line's start, as the decoder reads them.
     const auto isLead = [](std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
@@ -385,10 +395,72 @@ QString PieceText(QByteArrayView piece, TPlanEncoding encoding, bool planStart)
     return QString::fromUtf8(piece);
 }
 
+// Whether folding may be split right before rest, the part of a line after a piece: at the line's end, or
+// before a character that folds alone.
+bool FoldsApartBefore(QByteArrayView rest, TPlanEncoding encoding)
+{
+    if (rest.isEmpty())
+        return true;
+    const auto b = std::uint8_t(rest[0]);
+    if (b < 0x80)
+        return b != '\r'; // a CR is dropped, and what follows it read on
+    const qsizetype length = encoding == TPlanEncoding::Cp932 ? 2 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    const QString first = PieceText(rest.first(std::min(length, rest.size())), encoding, false);
+    return !first.isEmpty() && !first.front().isSurrogate() && FoldsAlone(first.front().unicode());
+}
+
+// Feeds the matcher one line, a piece at a time. With literals, a piece is passed over, neither decoded nor
+// folded, when no word the line lacks may be in it, nor in it and a piece beside it together (a word spans
+// two pieces at most), and folding may be split at both its ends: nothing in it can change the result.
+// Returns false once cancelled.
+bool SearchLine(TMatcher &matcher, QByteArrayView line, TPlanEncoding encoding, const TLiteralFilter *literals,
+                bool planStart, const std::atomic_bool &cancelled)
+{
+    const auto take = [encoding](QByteArrayView &rest) {
+        const QByteArrayView piece = rest.first(rest.size() <= PieceBytes ? rest.size() : PieceEnd(rest, encoding));
+        rest = rest.sliced(piece.size());
+        return piece;
+    };
+    const auto held = [&](QByteArrayView piece) {
+        return literals && !piece.isEmpty() ? literals->Held(piece, encoding) : TLiteralFilter::THeld{};
+    };
+    QByteArrayView rest = line;
+    QByteArrayView piece = take(rest);
+    TLiteralFilter::THeld before{};
+    TLiteralFilter::THeld here = held(piece);
+    bool startApart = true;
+    do {
+        const QByteArrayView following = take(rest);
+        const TLiteralFilter::THeld after = held(following);
+        const bool endApart = FoldsApartBefore(following, encoding);
+        bool pass = literals && startApart && endApart
+            && ((literals->MayHold(encoding, before, here) | literals->MayHold(encoding, here, after))
+                & matcher.Lacking())
+                == 0;
+        if (pass) {
+            // What came before may hold a word, whose row then takes the text after it.
+            matcher.Flush();
+            pass = !matcher.Capturing();
+        }
+        if (pass)
+            matcher.Pass([piece, encoding, planStart] { return PieceText(piece, encoding, planStart); });
+        else
+            matcher.Feed(PieceText(piece, encoding, planStart));
+        planStart = false;
+        if (cancelled.load(std::memory_order_relaxed))
+            return false;
+        before = here;
+        here = after;
+        piece = following;
+        startApart = endApart;
+    } while (!piece.isEmpty());
+    return true;
+}
+
 // The day's match in a plan file's bytes, as MatchPlan finds it in PlanText of them; nullopt also when
 // cancelled meanwhile.
 std::optional<TFoundDay> MatchPlanContent(QDate date, QByteArrayView content, const QStringList &words,
-                                          const std::atomic_bool &cancelled)
+                                          const TLiteralFilter &literals, const std::atomic_bool &cancelled)
 {
     if (words.isEmpty())
         return std::nullopt;
@@ -396,6 +468,11 @@ std::optional<TFoundDay> MatchPlanContent(QDate date, QByteArrayView content, co
     if (sub >= 0)
         content = content.first(sub);
     const TPlanEncoding encoding = PlanEncoding(content);
+    // Most plans lack a word, and that shows in their bytes: they are never decoded. A large one is judged a
+    // piece at a time instead, where a cancel is seen.
+    const bool judged = literals.Active() && TLiteralFilter::CanJudge(content);
+    if (judged && content.size() <= JudgedWhole && !literals.MayHoldAll(content, encoding))
+        return std::nullopt;
     const bool nul = !content.isEmpty() && std::memchr(content.data(), '\0', std::size_t(content.size()));
     TMatcher matcher(words);
     bool planStart = true;
@@ -408,14 +485,8 @@ std::optional<TFoundDay> MatchPlanContent(QDate date, QByteArrayView content, co
                 line = line.first(static_cast<const char *>(zero) - line.data());
         }
         matcher.BeginLine();
-        while (!line.isEmpty()) {
-            const qsizetype piece = line.size() <= PieceBytes ? line.size() : PieceEnd(line, encoding);
-            matcher.Feed(PieceText(line.first(piece), encoding, planStart));
-            planStart = false;
-            line = line.sliced(piece);
-            if (cancelled.load(std::memory_order_relaxed))
-                return std::nullopt;
-        }
+        if (!SearchLine(matcher, line, encoding, judged ? &literals : nullptr, planStart, cancelled))
+            return std::nullopt;
         matcher.EndLine();
         planStart = false;
         if (!lf)
@@ -447,6 +518,7 @@ TSearchResult SearchFolder(const QString &folder, const QString &query, const st
     const QStringList words = QueryWords(query);
     if (words.isEmpty())
         return result;
+    const TLiteralFilter literals(words);
     // The names alone decide what is looked at: nothing is examined that is not named like a plan, and the
     // names of conflict copies, sync tools' temporary files and our own unfinished saves are not. Only the
     // dates are kept (a hundred years of paths would take megabytes); each path is made again when read.
@@ -462,7 +534,7 @@ TSearchResult SearchFolder(const QString &folder, const QString &query, const st
     // Reading a plan costs mostly system calls, which a second core shares: idle threads of the pool help,
     // each taking the next file until none is left. A helper is only started when a thread is free at once
     // (tryStart): a search never waits for a place in the pool, which other searches may hold.
-    const QString prefix = folder + u'/';
+    const TPlanFolderReader reader(folder);
     std::atomic<qsizetype> next = 0;
     std::atomic_int unreadable = 0;
     std::atomic_int read = 0;
@@ -470,13 +542,13 @@ TSearchResult SearchFolder(const QString &folder, const QString &query, const st
     auto work = [&] {
         QList<TFoundDay> days;
         for (qsizetype i = next++; i < plans.size() && !cancelled.load(std::memory_order_relaxed); i = next++) {
-            const TPlanContent content = ReadPlanContent(prefix + QString::fromLatin1(PlanFileName(plans[i])));
+            const TPlanContent content = reader.Read(PlanFileName(plans[i]));
             ++read;
             if (content.result == TPlanContentResult::Unreadable)
                 ++unreadable;
             if (content.result != TPlanContentResult::Read)
                 continue;
-            if (std::optional<TFoundDay> day = MatchPlanContent(plans[i], content.bytes, words, cancelled))
+            if (std::optional<TFoundDay> day = MatchPlanContent(plans[i], content.bytes, words, literals, cancelled))
                 days.append(std::move(*day));
         }
         const QMutexLocker lock(&found);

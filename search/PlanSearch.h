@@ -11,7 +11,10 @@
 // The comparison is made on the decoded text, so a match never begins or ends inside a CP932 character.
 //
 // There is no index: every search reads the plan files as they are now, so a plan changed elsewhere is found
-// (or dropped) by the next search.
+// (or dropped) by the next search. A plan, or a piece of a long line, whose bytes show that it lacks a word
+// is neither decoded nor folded (TLiteralFilter).
+
+#include "Fold.h"
 
 #include <QDate>
 #include <QFuture>
@@ -26,9 +29,6 @@
 #include <optional>
 
 namespace search {
-
-// The look-alikes as Save stores them, NFKC, then case folding.
-QString Fold(QStringView text);
 
 // The query's words, folded; none for an empty query or one of spaces alone.
 QStringList QueryWords(const QString &query);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -89,7 +90,7 @@ struct TLookAlike {
     char16_t typed;
     char16_t stored;
 };
-constexpr TLookAlike LookAlikes[] = {
+constexpr TLookAlike LookAlikeTable[] = {
     {u'\u301C', u'\uFF5E'}, // wave dash -> full-width tilde, 81 60
     {u'\u2016', u'\u2225'}, // double vertical line -> parallel to, 81 61
     {u'\u2212', u'\uFF0D'}, // minus sign -> full-width hyphen-minus, 81 7C
@@ -101,7 +102,7 @@ constexpr TLookAlike LookAlikes[] = {
 
 char16_t LookAlikeOf(char16_t c)
 {
-    for (const TLookAlike &l : LookAlikes)
+    for (const TLookAlike &l : LookAlikeTable)
         if (l.typed == c)
             return l.stored;
     return 0;
@@ -218,6 +219,35 @@ QString DecodeImpl(QByteArrayView bytes, bool *valid)
     return out;
 }
 
+// Every pair and lone byte above ASCII that decodes to a character, grouped by the character: the decoding
+// table read backwards, for Spellings.
+struct TSpellingTable {
+    std::vector<std::uint32_t> first = std::vector<std::uint32_t>(0x10001, 0); // where each character's start
+    std::vector<std::uint16_t> bytes;                                          // lead << 8 | trail, or the byte
+
+    TSpellingTable()
+    {
+        const TDecodeTable &t = Table();
+        const auto each = [&t](auto &&onSpelling) {
+            for (std::size_t b = 0x80; b <= 0xFF; ++b) {
+                if (t.single[b] != Unmapped)
+                    onSpelling(t.single[b], std::uint16_t(b));
+                for (std::size_t trail = 0; trail <= 0xFF; ++trail) {
+                    const char16_t c = t.pair[b << 8 | trail];
+                    if (c != NotAPair && c != Unmapped)
+                        onSpelling(c, std::uint16_t(b << 8 | trail));
+                }
+            }
+        };
+        each([this](char16_t c, std::uint16_t) { ++first[std::size_t(c) + 1]; });
+        for (std::size_t c = 1; c < first.size(); ++c)
+            first[c] += first[c - 1];
+        bytes.resize(first.back());
+        std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+        each([&](char16_t c, std::uint16_t spelling) { bytes[next[c]++] = spelling; });
+    }
+};
+
 // Only characters CP932 holds exactly; the look-alikes are folded before.
 std::optional<QByteArray> EncodeExact(QStringView text)
 {
@@ -269,6 +299,29 @@ QString StoredLookAlikes(QStringView text)
             c = QChar(stored);
     }
     return out;
+}
+
+QList<QByteArray> Spellings(char32_t c)
+{
+    if (c < 0x80)
+        return {QByteArray(1, char(c))};
+    if (c > 0xFFFF || c == Replacement)
+        return {};
+    static const TSpellingTable t; // thread-safe, built on first use
+    QList<QByteArray> spellings;
+    for (std::uint32_t i = t.first[c]; i < t.first[c + 1]; ++i) {
+        const char pair[2] = {char(t.bytes[i] >> 8), char(t.bytes[i] & 0xFF)};
+        spellings.append(t.bytes[i] > 0xFF ? QByteArray(pair, 2) : QByteArray(pair + 1, 1));
+    }
+    return spellings;
+}
+
+QList<std::pair<char16_t, char16_t>> LookAlikes()
+{
+    QList<std::pair<char16_t, char16_t>> pairs;
+    for (const TLookAlike &l : LookAlikeTable)
+        pairs.emplace_back(l.typed, l.stored);
+    return pairs;
 }
 
 std::optional<QByteArray> Encode(QStringView text)

@@ -10,7 +10,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <QList>
+
 #include <optional>
+#include <utility>
 
 namespace cp932 {
 
@@ -20,6 +23,12 @@ QString Decode(QByteArrayView bytes);
 
 // As Decode(), but nullopt when any byte sequence is not valid CP932.
 std::optional<QString> DecodeStrict(QByteArrayView bytes);
+
+// Every byte sequence that Decode turns into c: one byte for ASCII and half-width kana, a pair for the
+// rest, two or three pairs for the characters CP932 holds more than once (the NEC and IBM rows' copies);
+// none for a character CP932 lacks, nor for U+FFFD, which any invalid byte becomes. For looking for text in
+// CP932 bytes without decoding them.
+QList<QByteArray> Spellings(char32_t c);
 
 // nullopt when the text holds a character that CP932 cannot represent (an emoji, é, U+FFFD): such text is
 // refused rather than stored with a substitute. The one exception is a short, fixed table of look-alikes
@@ -32,6 +41,9 @@ std::optional<QByteArray> Encode(QStringView text);
 // (〜 as ～, − as －, — as ―, ...), and nothing else changed: what a text typed now reads as once saved and
 // loaded again. For comparing typed text with saved plans.
 QString StoredLookAlikes(QStringView text);
+
+// The look-alikes StoredLookAlikes replaces: each as typed, and as stored.
+QList<std::pair<char16_t, char16_t>> LookAlikes();
 
 // For texts that must always give bytes, such as what the user typed into an input: each character CP932
 // lacks becomes the byte 0xFF, which is never valid CP932, so a file name made from it is refused rather

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <charconv>
 #include <cstring>
 #include <optional>
 
@@ -537,8 +538,17 @@ std::pair<QString, QString> SplitExtension(const QString &name)
 
 QByteArray PlanFileName(QDate date)
 {
-    return QByteArray::number(date.year()) + QByteArray::number(date.month()).rightJustified(2, '0')
-        + QByteArray::number(date.day()).rightJustified(2, '0') + ".txt";
+    // A search names every plan of the folder: one conversion of the date, and one allocation.
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    char name[32];
+    char *end = std::to_chars(name, name + 16, year).ptr;
+    for (const int two : {month, day}) {
+        *end++ = char('0' + two / 10);
+        *end++ = char('0' + two % 10);
+    }
+    std::memcpy(end, ".txt", 4);
+    return QByteArray(name, end + 4 - name);
 }
 
 QDate PlanFileDay(QByteArrayView name)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #ifdef PLANNER_UNIX_FILE_SYSTEM
 #include <cerrno>
@@ -29,7 +30,7 @@ TPlanContent ReadAll(qint64 size, Read read)
 {
     if (size > PlanSizeLimit)
         return {TPlanContentResult::Unreadable, {}};
-    QByteArray bytes(size, Qt::Uninitialized);
+    QByteArray bytes(size + 1, Qt::Uninitialized); // the one more byte, where the read that ends goes
     qint64 total = 0;
     for (;;) {
         if (total == bytes.size())
@@ -62,11 +63,11 @@ TPlanContent Refused(const QString &path)
 // A search opens every plan of the folder, and there QFile's adoption of the descriptor that OpenExisting
 // hands over costs two more system calls per file (statx, lseek) than the read itself: a fifth of the
 // search's time. The steps are those of OpenExisting: never waiting on what is found, regular files only.
-TPlanContent ReadPlanContent(const QString &path)
+// fd is what open gave for path (negative on an error, with errno).
+TPlanContent ReadOpened(int fd, const std::function<QString()> &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT ? TPlanContent{} : Refused(path);
+        return errno == ENOENT ? TPlanContent{} : Refused(path());
     struct stat status {};
     TPlanContent content;
     if (::fstat(fd, &status) != 0)
@@ -86,6 +87,34 @@ TPlanContent ReadPlanContent(const QString &path)
     return content;
 }
 
+constexpr int OpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+TPlanContent ReadPlanContent(const QString &path)
+{
+    return ReadOpened(::open(QFile::encodeName(path).constData(), OpenFlags), [&path] { return path; });
+}
+
+TPlanFolderReader::TPlanFolderReader(const QString &folder)
+    : folder_(folder), fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{}
+
+TPlanFolderReader::~TPlanFolderReader()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+TPlanContent TPlanFolderReader::Read(QByteArrayView name) const
+{
+    const auto path = [this, name] { return folder_ + u'/' + QString::fromLatin1(name); };
+    char terminated[256];
+    if (fd_ < 0 || name.size() >= qsizetype(sizeof terminated))
+        return ReadPlanContent(path());
+    std::memcpy(terminated, name.data(), std::size_t(name.size()));
+    terminated[name.size()] = '\0';
+    return ReadOpened(::openat(fd_, terminated, OpenFlags), path);
+}
+
 #else
 
 TPlanContent ReadPlanContent(const QString &path)
@@ -101,6 +130,16 @@ TPlanContent ReadPlanContent(const QString &path)
     if (content.result == TPlanContentResult::Read)
         content.modified = file.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
     return content;
+}
+
+TPlanFolderReader::TPlanFolderReader(const QString &folder) : folder_(folder)
+{}
+
+TPlanFolderReader::~TPlanFolderReader() = default;
+
+TPlanContent TPlanFolderReader::Read(QByteArrayView name) const
+{
+    return ReadPlanContent(folder_ + u'/' + QString::fromLatin1(name));
 }
 
 #endif

@@ -28,6 +28,23 @@ struct TPlanContent {
 // and never creates a file.
 TPlanContent ReadPlanContent(const QString &path);
 
+// Reads the plans of one folder by their names, as ReadPlanContent reads their paths, from any thread. On Unix
+// the folder is opened once and each plan by its name there: the system looks the folder's path up once,
+// not once for every plan of a search.
+class TPlanFolderReader {
+public:
+    explicit TPlanFolderReader(const QString &folder);
+    ~TPlanFolderReader();
+    TPlanFolderReader(const TPlanFolderReader &) = delete;
+    TPlanFolderReader &operator=(const TPlanFolderReader &) = delete;
+
+    TPlanContent Read(QByteArrayView name) const;
+
+private:
+    QString folder_;
+    [[maybe_unused]] int fd_ = -1; // the folder, open, where the system has descriptors for folders
+};
+
 // The text the planner shows for these bytes: the reading rules of LoadPlanLines (CRs dropped, a SUB ends
 // the content, a NUL cuts its line short), decoded by PlanEncoding, lines joined by LF.
 QString PlanText(QByteArrayView content);

@@ -384,6 +384,29 @@ private slots:
         }
         QVERIFY(valid > 30000); // most pairs of ASCII and kana, and the assigned double-byte codes
     }
+
+    // Spellings are every way the decoder reads a character: each one decodes to it alone, and every byte or
+    // pair that decodes to one character is among that character's spellings.
+    void spellingsAreEveryWayToReadACharacter()
+    {
+        for (int a = 0; a < 256; ++a) {
+            for (int b = -1; b < 256; ++b) {
+                const char raw[2] = {char(a), char(b)};
+                const QByteArray bytes(raw, b < 0 ? 1 : 2);
+                const std::optional<QString> text = cp932::DecodeStrict(bytes);
+                if (!text || text->size() != 1)
+                    continue;
+                QVERIFY2(cp932::Spellings(text->at(0).unicode()).contains(bytes), qPrintable(bytes.toHex()));
+            }
+        }
+        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+            for (const QByteArray &spelling : cp932::Spellings(c))
+                QCOMPARE(cp932::DecodeStrict(spelling), std::optional<QString>(QString(QChar(char16_t(c)))));
+        }
+        QCOMPARE(cp932::Spellings(U'\uFFFD'), QList<QByteArray>());
+        QCOMPARE(cp932::Spellings(U'😀'), QList<QByteArray>());
+        QCOMPARE(cp932::Spellings(U'\u2235').size(), 3); // ∵: in JIS's row, NEC's and IBM's
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCp932)

@@ -4,6 +4,7 @@
 #include "ScratchDir.h"
 
 #include "Cp932.h"
+#include "LiteralFilter.h"
 #include "PlanFiles.h"
 #include "PlanSearch.h"
 #include "PlanText.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -322,11 +324,12 @@ private slots:
     }
 
     // A new word stops the search of the old one within the plan it is reading, not after it: a plan of one
-    // line tens of megabytes long took seconds.
+    // line tens of megabytes long took seconds. Every piece of this one holds the word's characters, though
+    // not the word, so that each is decoded and folded.
     void aSearchStopsInsideAHugePlan()
     {
         TScratchDir dir;
-        const QByteArray filler = cp932::Encode(u"10時 会議、資料作成 ｶﾀｶﾅ "_qs).value();
+        const QByteArray filler = cp932::Encode(u"10時 会議、歯科の資料作成 医者と患者 ｶﾀｶﾅ "_qs).value();
         QByteArray plan = filler.repeated(32 * 1024 * 1024 / filler.size());
         plan += cp932::Encode(u"歯医者"_qs).value();
         TScratchDir::Write(u"20030501.txt"_qs, plan);
@@ -342,6 +345,136 @@ private slots:
         qInfo("the search stopped %lld ms after it was cancelled", static_cast<long long>(stopping.elapsed()));
         QVERIFY2(stopped, "the search read on to the plan's end");
         QVERIFY(search.get().cancelled);
+    }
+
+    // Whatever a text folds into, each of its characters comes from one of that character's origins in the
+    // text: for every code point, alone and decomposed, as the search relies on to skip plans by their bytes.
+    void foldOriginsHoldWhatFoldsIn()
+    {
+        QHash<char32_t, std::optional<QList<char32_t>>> origins;
+        qsizetype checked = 0;
+        for (char32_t x = 0; x <= 0x10FFFF; ++x) {
+            if (x >= 0xD800 && x <= 0xDFFF)
+                continue;
+            const QString alone = QString::fromUcs4(&x, 1);
+            QStringList texts{alone};
+            for (const auto form : {QString::NormalizationForm_D, QString::NormalizationForm_KD}) {
+                if (const QString decomposed = alone.normalized(form); !texts.contains(decomposed))
+                    texts.append(decomposed);
+            }
+            for (const QString &text : texts) {
+                const QList<uint> held = text.toUcs4();
+                for (const uint c : Fold(text).toUcs4()) {
+                    auto found = origins.find(c);
+                    if (found == origins.end())
+                        found = origins.insert(c, FoldOrigins(c));
+                    if (!*found)
+                        continue;
+                    ++checked;
+                    if (std::none_of(held.begin(), held.end(), [&](uint h) { return (*found)->contains(h); }))
+                        QFAIL(qPrintable(u"U+%1 (\"%2\") folds into U+%3, whose origins it holds none of"_qs
+                                             .arg(x, 4, 16, QLatin1Char('0'))
+                                             .arg(text)
+                                             .arg(c, 4, 16, QLatin1Char('0'))));
+                }
+            }
+        }
+        QVERIFY(checked > 1000000);
+    }
+
+    // A plan is skipped, or a piece of a long line passed over, by its bytes alone: never one that holds the
+    // words as folded text, whatever form they take there. Each row's plan holds its query: the search finds
+    // it, with the row and marks that MatchPlan finds in the plan's text.
+    void literalsNeverHideAMatch_data()
+    {
+        QTest::addColumn<QByteArray>("plan");
+        QTest::addColumn<QString>("query");
+        const auto cp932 = [](const QString &text) { return cp932::Encode(text).value(); };
+        QTest::newRow("full-width letters, typed half-width") << cp932(u"10時 ＡＢＣ社"_qs) << u"abc社"_qs;
+        QTest::newRow("half-width letters, typed full-width") << cp932(u"10時 abc社"_qs) << u"ＡＢＣ社"_qs;
+        QTest::newRow("upper case, typed lower") << cp932(u"MEETING 会議"_qs) << u"meeting"_qs;
+        QTest::newRow("full-width upper case, typed mixed") << cp932(u"ＭＥＥＴＩＮＧ"_qs) << u"Meeting"_qs;
+        QTest::newRow("half-width katakana and voiced marks") << cp932(u"ｶﾞｲﾄﾞ"_qs) << u"ガイド"_qs;
+        QTest::newRow("half-width semi-voiced marks") << cp932(u"ﾊﾟｰﾃｨｰ"_qs) << u"パーティー"_qs;
+        QTest::newRow("full-width katakana, typed half-width") << cp932(u"ガイド"_qs) << u"ｶﾞｲﾄﾞ"_qs;
+        QTest::newRow("stored tilde, typed wave dash") << cp932(u"10時～12時"_qs) << u"10時〜12時"_qs;
+        QTest::newRow("stored tilde, typed ASCII") << cp932(u"10時～12時"_qs) << u"10時~12時"_qs;
+        QTest::newRow("stored full-width minus, typed minus sign") << cp932(u"－5度"_qs) << u"−5度"_qs;
+        QTest::newRow("era square") << cp932(u"㍻15年"_qs) << u"平成15"_qs;
+        QTest::newRow("circled digit") << cp932(u"①会議"_qs) << u"1会議"_qs;
+        QTest::newRow("a character's second spelling (IBM row)") << QByteArray("\x87\x9A") << u"∵"_qs;
+        QTest::newRow("compatibility ideograph (NEC's IBM row)") << QByteArray("\xed\x80") << u"\u585A"_qs;
+        QTest::newRow("a CR between a character's two bytes")
+            << QByteArray("\x8e\r\x95\x88\xe3\x8e\xd2") << u"歯医者"_qs;
+        QTest::newRow("words on different lines") << cp932(u"歯医者\r\n10時 ＡＢＣ社\r\n"_qs) << u"abc社 歯医者"_qs;
+        QTest::newRow("UTF-8 full-width letters") << u"朝会 ＡＢＣ社"_qs.toUtf8() << u"abc社"_qs;
+        QTest::newRow("UTF-8 with a byte order mark")
+            << QByteArray("\xef\xbb\xbf") + u"歯医者"_qs.toUtf8() << u"歯医者"_qs;
+        QTest::newRow("UTF-8 kana and a combining voiced mark") << u"朝会 か\u3099いぎ"_qs.toUtf8() << u"がいぎ"_qs;
+        QTest::newRow("UTF-8 e and a combining accent") << u"朝会 cafe\u0301"_qs.toUtf8() << u"CAFÉ"_qs;
+        QTest::newRow("UTF-8 wave dash, typed tilde") << u"朝会 10時〜12時"_qs.toUtf8() << u"10時～12時"_qs;
+        QTest::newRow("UTF-8 ligature") << u"朝会 ﬁle"_qs.toUtf8() << u"FILE"_qs;
+        QTest::newRow("UTF-8 sharp s") << u"朝会 Straße"_qs.toUtf8() << u"STRASSE"_qs;
+        QTest::newRow("UTF-8 Kelvin sign") << u"朝会 5\u212A"_qs.toUtf8() << u"5k"_qs;
+        QTest::newRow("UTF-8 mathematical bold") << u"朝会 𝐀𝐁𝐂"_qs.toUtf8() << u"abc"_qs;
+        QTest::newRow("UTF-8 Hangul, not looked for") << u"朝会 회의"_qs.toUtf8() << u"회의"_qs;
+
+        // Long lines, searched a piece at a time. A piece ends before the last character among its last
+        // 4,096 bytes that is a byte of its own, below 0x40 in CP932 (the second 0 of 10時30分), below 0x80 in
+        // UTF-8 (the C of ABC社), so that the word spans two pieces, each with some of its rarest characters
+        // (時 and 分; A and 社); the pieces before hold none of them.
+        const auto kanji = [](qsizetype count) { return u"会議室予定"_qs.repeated(count / 5 + 1).left(count); };
+        QTest::newRow("CP932, a word across two pieces")
+            << cp932(kanji(32497 + 3 * 32768) + u"10時30分"_qs + kanji(5000)) << u"10時30分"_qs;
+        QTest::newRow("UTF-8, a word across two pieces")
+            << (kanji(21666 + 3 * 21845) + u"ABC社"_qs + kanji(5000)).toUtf8() << u"abc社"_qs;
+        QTest::newRow("CP932, full-width in a line of pieces")
+            << cp932(kanji(200000) + u" 10時 ＡＢＣ社 "_qs + kanji(100000)) << u"abc社"_qs;
+        QTest::newRow("UTF-8, decomposed in a line of pieces")
+            << (kanji(100000) + u" か\u3099いぎ "_qs + kanji(100000)).toUtf8() << u"がいぎ"_qs;
+        QTest::newRow("CP932, half-width katakana in a line of pieces")
+            << cp932(kanji(100000) + u" 10時ｶﾞｲﾄﾞ"_qs + kanji(100000)) << u"ガイド"_qs;
+        QTest::newRow("CP932, the word at the very start and end of a long line")
+            << cp932(u"歯医者"_qs + kanji(100000) + u" 会議"_qs) << u"会議 歯医者"_qs;
+    }
+    void literalsNeverHideAMatch()
+    {
+        QFETCH(QByteArray, plan);
+        QFETCH(QString, query);
+        const std::optional<TFoundDay> expected = MatchPlan(QDate(2003, 5, 1), PlanText(plan), QueryWords(query));
+        QVERIFY2(expected, "the row's plan does not hold its query");
+        TScratchDir dir;
+        TScratchDir::Write(u"20030501.txt"_qs, plan);
+        const TSearchResult result = Search(dir.Path(), query);
+        QCOMPARE(Days(result), u"20030501"_qs);
+        QCOMPARE(result.days[0].line, expected->line);
+        QCOMPARE(result.days[0].marks, expected->marks);
+    }
+
+    // The filter does skip: plans that lack a word, as far as their bytes tell.
+    void literalsTellWhatAPlanLacks_data()
+    {
+        QTest::addColumn<QByteArray>("plan");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("mayHold");
+        const auto cp932 = [](const QString &text) { return cp932::Encode(text).value(); };
+        QTest::newRow("CP932, not there") << cp932(u"10時 会議\r\n昼食\r\n"_qs) << u"歯医者"_qs << false;
+        QTest::newRow("CP932, there") << cp932(u"10時 会議\r\n15時 歯医者\r\n"_qs) << u"歯医者"_qs << true;
+        QTest::newRow("CP932, one word of two missing") << cp932(u"15時 歯医者\r\n"_qs) << u"歯医者 会議"_qs << false;
+        QTest::newRow("an emoji is never in CP932") << cp932(u"10時 会議"_qs) << u"会議 😀"_qs << false;
+        QTest::newRow("half-width katakana for full-width") << cp932(u"ｶﾞｲﾄﾞ"_qs) << u"ガイド"_qs << true;
+        QTest::newRow("UTF-8, not there") << u"10時 会議\r\n"_qs.toUtf8() << u"歯医者"_qs << false;
+        QTest::newRow("UTF-8, there") << u"10時 歯医者\r\n"_qs.toUtf8() << u"歯医者"_qs << true;
+        QTest::newRow("UTF-8, Hangul not looked for") << u"10時 会議\r\n"_qs.toUtf8() << u"회의"_qs << true;
+        QTest::newRow("a CR inside a line: no judging") << cp932(u"10時\r会議"_qs) << u"歯医者"_qs << true;
+    }
+    void literalsTellWhatAPlanLacks()
+    {
+        QFETCH(QByteArray, plan);
+        QFETCH(QString, query);
+        QFETCH(bool, mayHold);
+        const TLiteralFilter literals(QueryWords(query));
+        QCOMPARE(TLiteralFilter::CanJudge(plan) && !literals.MayHoldAll(plan, PlanEncoding(plan)), !mayHold);
     }
 
     void dayLabel_data()
