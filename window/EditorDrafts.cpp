@@ -117,12 +117,7 @@ bool TEditorDrafts::Discard()
     if (history_ && !history_(day, Text()))
         return false;
     writer_.Forget(QDate());
-    if (heldDay_.isValid())
-        RemoveDraft(heldDay_);
-    if (!heldLoose_.isEmpty())
-        store_.RemoveLoose(heldLoose_);
-    heldDay_ = QDate();
-    heldLoose_.clear();
+    RemoveHeld();
     SetUnsaved(false);
     return true;
 }
@@ -187,12 +182,7 @@ bool TEditorDrafts::PlaceAt(QDate day, const QString &text, QString &why)
 {
     // An emptied editor keeps no draft.
     if (text.isEmpty()) {
-        if (heldDay_.isValid())
-            RemoveDraft(heldDay_);
-        if (!heldLoose_.isEmpty())
-            store_.RemoveLoose(heldLoose_);
-        heldDay_ = QDate();
-        heldLoose_.clear();
+        RemoveHeld();
         return true;
     }
     if (day.isValid() && (Holds(day) || !store_.HasDraft(day))) {
@@ -230,6 +220,16 @@ void TEditorDrafts::LetGo(QDate keptAt)
     if (heldDay_.isValid() && heldDay_ != keptAt && heldDay_ != shown_)
         RemoveDraft(heldDay_);
     heldDay_ = QDate();
+}
+
+void TEditorDrafts::RemoveHeld()
+{
+    if (heldDay_.isValid())
+        RemoveDraft(heldDay_);
+    if (!heldLoose_.isEmpty())
+        store_.RemoveLoose(heldLoose_);
+    heldDay_ = QDate();
+    heldLoose_.clear();
 }
 
 void TEditorDrafts::RemoveDraft(QDate day)

@@ -114,6 +114,8 @@ private:
     // The draft the editor held, now that its text is kept elsewhere; the day the editor was opened for keeps
     // its own.
     void LetGo(QDate keptAt);
+    // The draft that holds the editor's text ends, whichever it is.
+    void RemoveHeld();
     void RemoveDraft(QDate day);
     bool ToHistory(QDate day);
     void SetUnsaved(bool unsaved);
