@@ -227,8 +227,9 @@ private slots:
         QSignalSpy rang(&alarm, &notify::TAlarm::Rang);
         QCOMPARE(alarm.RemainingMs(), -1);
         alarm.Start(300);
-        // Windows' timers may tell 0 left before their first tick.
-        QVERIFY(alarm.RemainingMs() >= 0 && alarm.RemainingMs() <= 300);
+        // Windows' timers may tell 0 left before their first tick, and round to their own granularity.
+        const qint64 left = alarm.RemainingMs();
+        QVERIFY2(left >= 0 && left <= 400, qPrintable(QString::number(left)));
         QTRY_COMPARE_WITH_TIMEOUT(rang.size(), 1, 10000);
         QTest::qWait(400);
         QCOMPARE(rang.size(), 1);
