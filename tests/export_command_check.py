@@ -38,7 +38,7 @@ PLANS = {
 CONFIG = None  # the user's configuration folder of every run: one of the tests' own, empty unless a test writes
 
 
-def run(folder, *args, env=None, **options):
+def run(folder, *args, env=None, program=None, **options):
     environment = dict(os.environ)
     environment.pop("DISPLAY", None)
     environment.pop("WAYLAND_DISPLAY", None)
@@ -46,7 +46,8 @@ def run(folder, *args, env=None, **options):
     environment["QT_QPA_PLATFORM"] = "xcb"
     environment["XDG_CONFIG_HOME"] = CONFIG
     environment.update(env or {})
-    return subprocess.run([PLANNER, *args], cwd=folder, env=environment, capture_output=True, timeout=60, **options)
+    return subprocess.run([program or PLANNER, *args], cwd=folder, env=environment, capture_output=True, timeout=60,
+                          **options)
 
 
 def uid_tag(name):
@@ -250,6 +251,11 @@ class Refusals(unittest.TestCase):
         locked = os.path.join(self.plans, "locked")
         os.mkdir(locked, 0o300)
         nobody = pwd.getpwnam("nobody")
+        # The build folder may lie where nobody may go (a clone in a 0700 temporary folder): nobody runs a copy.
+        programs = tempfile.mkdtemp(prefix="planner-program-")
+        self.addCleanup(shutil.rmtree, programs, ignore_errors=True)
+        os.chmod(programs, 0o755)
+        program = shutil.copy(PLANNER, programs)
 
         def as_nobody():
             if os.geteuid() == 0:
@@ -267,7 +273,7 @@ class Refusals(unittest.TestCase):
         for why, folder, before, named in cases:
             for args in [["--export-ics", ics], ["--export-pdf", "2003-04", ics]]:
                 with self.subTest(why=why, args=args):
-                    done = run(folder, *args, preexec_fn=before)
+                    done = run(folder, *args, preexec_fn=before, program=program)
                     self.assertEqual(done.returncode, 1, done.stderr.decode())
                     self.assertIn(named, done.stderr.decode())
                     with open(ics, "rb") as f:
