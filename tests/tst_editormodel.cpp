@@ -511,12 +511,31 @@ public:
     {
         const QString name = PlanName(day);
         Released(OnlyIn(name, false)); // replaced elsewhere: not this program's to keep
+        StayWithTheirDrafts(name);
         const QByteArray bytes = PlanBytes(lines.join(u'\n'));
         TScratchDir::Write(name, bytes);
         expected_.insert(name, bytes);
         changedElsewhere_.insert(name, step_);
         for (const QString &word : Words(lines.join(u' ')))
             words_.insert(word, {name, step_});
+    }
+
+    // Words of a plan about to be replaced elsewhere that a day's draft holds too (a day keeps its own text when
+    // the inputs move on, and 表示 then added another day's plan below it): that draft's copy is the one left,
+    // so they belong to its day from now on.
+    void StayWithTheirDrafts(const QString &name)
+    {
+        const TDisk disk = ReadDisk();
+        for (auto word = words_.begin(); word != words_.end(); ++word) {
+            if (word->key != name)
+                continue;
+            for (auto draft = disk.dated.cbegin(); draft != disk.dated.cend(); ++draft) {
+                if (draft.value().contains(word.key())) {
+                    *word = {PlanName(draft.key()), step_};
+                    break;
+                }
+            }
+        }
     }
 
     // ---- Input methods
