@@ -60,9 +60,9 @@ OPTIONS = {
     "urAccepted": "-1",
     "autoUpgradeIntervalH": "0",
     "startBrowser": "false",
-    # After the link comes back (resume), each side dials the other only on this interval: 60 s by default,
-    # as long as SYNC_WAIT, which made a test that waits for a change to cross the link pass or fail by chance.
-    "reconnectionIntervalS": "1",
+    # A link that ends is dialled again at once, but a dial that fails is tried again only after this
+    # interval: 60 s by default, as long as SYNC_WAIT. Syncthing raises anything below 5 to 5.
+    "reconnectionIntervalS": "5",
 }
 
 
@@ -173,9 +173,13 @@ class Syncthing:
             text = answer.read()
         return json.loads(text) if text.strip() else None
 
-    def add_device(self, other):
-        self.rest("POST", "/rest/config/devices", {"deviceID": other.id, "name": other.name,
-                                                   "addresses": [f"tcp://127.0.0.1:{other.sync_port}"]})
+    def add_device(self, other, dials):
+        """Knows other. Only the side that dials is told where the other listens. Syncthing greets on new
+        connections one at a time: when both dial at once, each side may greet on the connection it dialled
+        and wait there for an answer while the other waits on the other one, until both give up after 20 s
+        ("Failed to exchange Hello messages ... i/o timeout"); on a busy machine they can meet so again."""
+        addresses = [f"tcp://127.0.0.1:{other.sync_port}"] if dials else ["dynamic"]  # no discovery: no address
+        self.rest("POST", "/rest/config/devices", {"deviceID": other.id, "name": other.name, "addresses": addresses})
 
     def share(self, *others):
         devices = [{"deviceID": device.id} for device in (self, *others)]
@@ -188,17 +192,25 @@ class Syncthing:
         return connection.get("connected", False)
 
     def folder_state(self):
+        """The folder's state: "idle", "scanning", "syncing" and the like; "" while it is paused."""
         return self.rest("GET", f"/rest/db/status?folder={FOLDER_ID}")["state"]
 
+    def completion(self, device):
+        """What this side knows of device's copy of the folder (of its own, when device is this side):
+        needItems, what that copy still lacks, and sequence, the newest change of it that has reached here."""
+        return self.rest("GET", f"/rest/db/completion?folder={FOLDER_ID}&device={device.id}")
+
     def scan(self):
-        """Scans the folder now, so that a change made in it is known before the link comes back."""
+        """Scans the folder now, and returns once the scan has finished (after the first one of a folder that
+        has just been resumed), so that a change made in it is known."""
         self.rest("POST", f"/rest/db/scan?folder={FOLDER_ID}")
 
-    def pause(self):
-        self.rest("POST", "/rest/system/pause")
-
-    def resume(self):
-        self.rest("POST", "/rest/system/resume")
+    def pause_folder(self, paused):
+        """Pauses or resumes the shared folder on this side only; the link to the other side stays up, so that
+        coming together again waits on no dial."""
+        self.rest("PATCH", f"/rest/config/folders/{FOLDER_ID}", {"paused": paused})
+        wait_until(lambda: (self.folder_state() == "") == paused,
+                   f"Syncthing {self.name}'s folder to be {'paused' if paused else 'running'}", detail=self.output)
 
     # --- the synced folder -----------------------------------------------------------------------------------
 
@@ -251,8 +263,9 @@ class TwoMachines(unittest.TestCase):
         os.chmod(cls.scratch, 0o755)  # for Syncthing's user
         cls.a = stack.enter_context(Syncthing(cls.scratch, "a"))
         cls.b = stack.enter_context(Syncthing(cls.scratch, "b"))
-        for one, other in ((cls.a, cls.b), (cls.b, cls.a)):
-            one.add_device(other)
+        # b knows a before a dials, or a's first dial is refused and the next waits the reconnection interval.
+        cls.b.add_device(cls.a, dials=False)
+        cls.a.add_device(cls.b, dials=True)
         for one, other in ((cls.a, cls.b), (cls.b, cls.a)):
             one.share(other)
         for one, other in ((cls.a, cls.b), (cls.b, cls.a)):
@@ -391,21 +404,42 @@ class TwoMachines(unittest.TestCase):
         self.pa.expect_no_dialog()
         self.wait_mark(self.pb, column, "")
 
+    def out_of_step(self):
+        """Why the two machines are not in step yet, or "" once they are: linked, both folders idle, neither
+        lacking anything, and each knowing the other's newest change, so that no index is on its way."""
+        for one, other in ((self.a, self.b), (self.b, self.a)):
+            if not one.connected(other):
+                return f"{one.name} is not connected to {other.name}"
+            if (state := one.folder_state()) != "idle":
+                return f"{one.name}'s folder is {state or 'paused'}"
+            own, known = one.completion(one), other.completion(one)
+            if own["needItems"]:
+                return f"{one.name}'s folder lacks {own['needItems']} items"
+            if known["sequence"] != own["sequence"]:
+                return f"{other.name} knows {one.name}'s changes up to {known['sequence']} of {own['sequence']}"
+        return ""
+
+    def wait_in_step(self, what):
+        wait_until(lambda: not self.out_of_step(), what, timeout=SYNC_WAIT,
+                   detail=lambda: f"{self.out_of_step()}; {self.a.output()}; {self.b.output()}")
+
     @contextlib.contextmanager
     def apart(self):
-        """Both machines stop syncing for the block; what each wrote is scanned before they sync again."""
+        """The two machines stop syncing for the block: each pauses the shared folder, while the link between
+        them stays up. After it, each resumes and scans what was written meanwhile, and both wait until each
+        knows the other's newest change."""
+        # An index sent to a folder that has just paused is refused, and the refusal ends the link.
+        self.wait_in_step("the two machines to be in step before they part")
         for machine in (self.a, self.b):
-            machine.pause()
+            machine.pause_folder(True)
         try:
             yield
-            for machine in (self.a, self.b):
-                machine.scan()
         finally:
             for machine in (self.a, self.b):
-                machine.resume()
-        for one, other in ((self.a, self.b), (self.b, self.a)):
-            wait_until(lambda: one.connected(other), f"Syncthing {one.name} to connect to {other.name} again",
-                       timeout=SYNC_WAIT, detail=lambda: one.output() + "; " + other.output())
+                machine.pause_folder(False)
+        for machine in (self.a, self.b):
+            machine.scan()
+        self.wait_in_step("the two machines to be in step again")
 
     def test_a_conflict_copy_left_while_apart_is_pointed_out(self):
         column = 4
