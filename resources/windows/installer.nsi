@@ -22,6 +22,7 @@ Target amd64-unicode
 !define PROGRAM_ARGUMENTS '--folder "${PLANS}" --make-folder'
 
 Name "${PLANNER_PRODUCT_NAME}"
+BrandingText "${PLANNER_PRODUCT_NAME} ${PLANNER_VERSION}"
 OutFile "${OUTFILE}"
 RequestExecutionLevel user
 InstallDir "$LOCALAPPDATA\Programs\day-planner"
