@@ -177,35 +177,54 @@ private slots:
     }
 #endif
 
-    // The options the entry gives, and the refusals of a start that cannot take them.
+    // The options the entry and the Start menu's shortcut give, and the refusals of a start that cannot take
+    // them.
     void startOptions_data()
     {
-        QTest::addColumn<QStringList>("arguments"); // "FOLDER" stands for an existing folder
-        QTest::addColumn<int>("status");            // 0: started
+        // "FOLDER" stands for an existing folder, which holds a file named "a file".
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status"); // 0: started
         QTest::addColumn<bool>("hidden");
-        QTest::addColumn<bool>("entered");
-        QTest::newRow("nothing") << QStringList() << 0 << false << false;
-        QTest::newRow("hidden") << QStringList{u"--hidden"_qs} << 0 << true << false;
-        QTest::newRow("a folder") << QStringList{u"--folder"_qs, u"FOLDER"_qs} << 0 << false << true;
+        QTest::addColumn<QString>("entered"); // empty: the folder it was started in
+        QTest::newRow("nothing") << QStringList() << 0 << false << "";
+        QTest::newRow("hidden") << QStringList{u"--hidden"_qs} << 0 << true << "";
+        QTest::newRow("a folder") << QStringList{u"--folder"_qs, u"FOLDER"_qs} << 0 << false << "FOLDER";
         QTest::newRow("as the entry gives them")
-            << QStringList{u"--folder"_qs, u"FOLDER"_qs, u"--hidden"_qs} << 0 << true << true;
-        QTest::newRow("with an equals sign") << QStringList{u"--folder=FOLDER"_qs} << 0 << false << true;
+            << QStringList{u"--folder"_qs, u"FOLDER"_qs, u"--hidden"_qs} << 0 << true << "FOLDER";
+        QTest::newRow("with an equals sign") << QStringList{u"--folder=FOLDER"_qs} << 0 << false << "FOLDER";
         QTest::newRow("other words are not ours")
-            << QStringList{u"--hidden"_qs, u"--whatever"_qs, u"word"_qs} << 0 << true << false;
-        QTest::newRow("no folder after --folder") << QStringList{u"--folder"_qs} << 2 << false << false;
+            << QStringList{u"--hidden"_qs, u"--whatever"_qs, u"word"_qs} << 0 << true << "";
+        QTest::newRow("no folder after --folder") << QStringList{u"--folder"_qs} << 2 << false << "";
         QTest::newRow("a folder that is not there")
-            << QStringList{u"--folder"_qs, u"FOLDER/missing"_qs} << 1 << false << false;
-        QTest::newRow("an empty folder name") << QStringList{u"--folder="_qs} << 1 << false << false;
+            << QStringList{u"--folder"_qs, u"FOLDER/missing"_qs} << 1 << false << "";
+        QTest::newRow("an empty folder name") << QStringList{u"--folder="_qs} << 1 << false << "";
+        QTest::newRow("as the shortcut gives them: a missing folder is made, its parents too")
+            << QStringList{u"--folder"_qs, u"FOLDER/ドキュメント/カレンダー"_qs, u"--make-folder"_qs} << 0 << false
+            << "FOLDER/ドキュメント/カレンダー";
+        QTest::newRow("a folder to make that is there")
+            << QStringList{u"--make-folder"_qs, u"--folder=FOLDER"_qs} << 0 << false << "FOLDER";
+        QTest::newRow("a folder that cannot be made")
+            << QStringList{u"--folder"_qs, u"FOLDER/a file/カレンダー"_qs, u"--make-folder"_qs} << 1 << false << "";
+        QTest::newRow("a folder to make named a file")
+            << QStringList{u"--folder"_qs, u"FOLDER/a file"_qs, u"--make-folder"_qs} << 1 << false << "";
+        QTest::newRow("an empty folder name to make")
+            << QStringList{u"--folder="_qs, u"--make-folder"_qs} << 1 << false << "";
+        QTest::newRow("nothing to make without a folder") << QStringList{u"--make-folder"_qs} << 0 << false << "";
     }
     void startOptions()
     {
         QFETCH(QStringList, arguments);
         QFETCH(int, status);
+        QFETCH(QString, entered);
         TScratchDir start;
         const QString folder = dir_.filePath(u"予定 フォルダ"_qs);
         QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + u"/a file"_qs);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
         for (QString &argument : arguments)
             argument.replace(u"FOLDER"_qs, folder);
+        entered.replace(u"FOLDER"_qs, folder);
         int exitStatus = 0;
         const std::optional<TStartOptions> options =
             TakeStartOptions(QStringList{u"day-planner"_qs} + arguments, exitStatus);
@@ -215,9 +234,8 @@ private slots:
         } else {
             QCOMPARE(exitStatus, status);
         }
-        QFETCH(bool, entered);
         QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(),
-                 QFileInfo(entered ? folder : start.Path()).canonicalFilePath());
+                 QFileInfo(entered.isEmpty() ? start.Path() : entered).canonicalFilePath());
     }
 };
 

@@ -49,6 +49,10 @@ private slots:
             << QDate(2003, 12, 31) << none << "";
         QTest::newRow("a month") << QStringList{"--export-pdf", "2009-05", "may.pdf"} << TAction::ExportPdf << "may.pdf"
                                  << none << none << QDate(2009, 5, 1) << "";
+        // The window's start takes them (tst_autostart).
+        QTest::newRow("the window in a folder made when missing")
+            << QStringList{"--folder", "予定", "--make-folder", "--hidden"} << TAction::Window << "" << none << none
+            << none << "";
         QTest::newRow("a file named like an option, after --")
             << QStringList{"--export-pdf", "2009-05", "--", "-may.pdf"} << TAction::ExportPdf << "-may.pdf" << none
             << none << QDate(2009, 5, 1) << "";
@@ -68,6 +72,7 @@ private slots:
         wrong("another spelling of a day", {"--export-ics", "a.ics", "--to", "2003/04/04"}, "2003/04/04");
         wrong("from after to", {"--export-ics", "a.ics", "--from", "2003-05-01", "--to", "2003-04-01"}, "--from");
         wrong("a range without the export", {"--from", "2003-05-01"}, "--from");
+        wrong("a folder to make but none named", {"--make-folder"}, "--make-folder");
         wrong("both exports", {"--export-ics", "a.ics", "--export-pdf", "2009-05", "b.pdf"}, "--export-pdf");
         wrong("a month that does not exist", {"--export-pdf", "2009-13", "a.pdf"}, "2009-13");
         wrong("a month without its zero", {"--export-pdf", "2009-5", "a.pdf"}, "2009-5");
@@ -96,8 +101,9 @@ private slots:
     void theHelpNamesEveryOption()
     {
         const QString help = HelpText();
-        for (const char *option : {"-h, --help", "-v, --version", "--export-ics FILE", "--from YYYY-MM-DD",
-                                   "--to YYYY-MM-DD", "--export-pdf YYYY-MM"})
+        for (const char *option :
+             {"-h, --help", "-v, --version", "--export-ics FILE", "--from YYYY-MM-DD", "--to YYYY-MM-DD",
+              "--export-pdf YYYY-MM", "--folder DIR", "--make-folder", "--hidden"})
             QVERIFY2(help.contains(QString::fromUtf8(option)), option);
         QVERIFY(help.startsWith(UsageText()));
         QCOMPARE(UsageText().count(u"day-planner"_s), 3);

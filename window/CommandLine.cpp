@@ -77,11 +77,12 @@ const TOption Options[] = {
              return QStringLiteral("月が間違っています: %1 (YYYY-MM)").arg(value);
          return QString();
      }},
-    // The window's start (StartOptions) takes these two once the application is made.
+    // The window's start (StartOptions) takes these three once the application is made.
     {{QStringLiteral("folder")},
      QStringLiteral("DIR"),
      QStringLiteral("カレントディレクトリの代わりにフォルダ DIR の予定をウィンドウに表示します"),
      nullptr},
+    {{QStringLiteral("make-folder")}, {}, QStringLiteral("--folder のフォルダ DIR が無ければ作ります"), nullptr},
     {{QStringLiteral("hidden")},
      {},
      QStringLiteral("ウィンドウを表示せず、通知領域のアイコンだけで起動します (ログイン時の起動)"),
@@ -149,6 +150,8 @@ std::optional<QString> Inconsistency(const QCommandLineParser &parser, const TCo
         return QStringLiteral("--export-ics と --export-pdf は一緒に使えません");
     if (!ics && (parser.isSet(QStringLiteral("from")) || parser.isSet(QStringLiteral("to"))))
         return QStringLiteral("--from と --to は --export-ics とともに使います");
+    if (parser.isSet(QStringLiteral("make-folder")) && !parser.isSet(QStringLiteral("folder")))
+        return QStringLiteral("--make-folder は --folder とともに使います");
     if (pdf && positional.size() != 1)
         return QStringLiteral("--export-pdf には月とファイルの名前を一つずつ指定します");
     if (!pdf && !positional.isEmpty())

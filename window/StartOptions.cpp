@@ -10,6 +10,7 @@
 namespace {
 
 const QString FolderOption = QStringLiteral("folder");
+const QString MakeFolderOption = QStringLiteral("make-folder");
 const QString HiddenOption = QStringLiteral("hidden");
 
 void Say(const QString &text)
@@ -24,6 +25,7 @@ void AddStartOptions(QCommandLineParser &parser)
 {
     parser.addOption(
         {FolderOption, QStringLiteral("DIR の予定を開きます（既定は現在のディレクトリ）。"), QStringLiteral("DIR")});
+    parser.addOption({MakeFolderOption, QStringLiteral("--folder のフォルダ DIR が無ければ作ります。")});
     parser.addOption({HiddenOption, QStringLiteral("ウィンドウを出さず、通知領域のアイコンだけで起動します。")});
 }
 
@@ -32,13 +34,20 @@ TStartOptions StartOptionsOf(const QCommandLineParser &parser)
     TStartOptions options;
     if (parser.isSet(FolderOption))
         options.folder = parser.value(FolderOption);
+    options.makeFolder = parser.isSet(MakeFolderOption);
     options.hidden = parser.isSet(HiddenOption);
     return options;
 }
 
 bool EnterStartFolder(const TStartOptions &options)
 {
-    if (!options.folder || (!options.folder->isEmpty() && QDir::setCurrent(*options.folder)))
+    if (!options.folder)
+        return true;
+    if (options.makeFolder && !options.folder->isEmpty() && !QDir().mkpath(*options.folder)) {
+        Say(QStringLiteral("フォルダ %1 を作れません").arg(*options.folder));
+        return false;
+    }
+    if (!options.folder->isEmpty() && QDir::setCurrent(*options.folder))
         return true;
     Say(QStringLiteral("フォルダ %1 を開けません").arg(*options.folder));
     return false;
