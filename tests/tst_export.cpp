@@ -662,8 +662,9 @@ void TestExport::automaticExportFollowsEveryChange()
     automatic.Update({dir.Path(), path, u"仕事"_s});
     WritePlan(QDate(2003, 5, 3), "三日");
     automatic.Update({dir.Path(), path, u"仕事"_s});
-    // Windows removes no file that is open, and the export may be reading this one.
-    QTRY_VERIFY(QFile::remove("20030501.txt"));
+    // Windows removes no file that is open, and the export may be reading this one. (QTRY_VERIFY would
+    // remove it twice: it looks at the expression once more after it held.)
+    QTRY_VERIFY(QFile::remove("20030501.txt") || !QFile::exists("20030501.txt"));
     automatic.Update({dir.Path(), path, u"仕事"_s});
     QTRY_VERIFY(!automatic.IsRunning() && finished.size() >= 2);
     QVERIFY(finished.size() <= 3);
