@@ -23,7 +23,8 @@
 
 #ifdef PLANNER_PRINT
 #include "MonthPrint.h"
-
+#endif
+#if defined(PLANNER_PRINT) && !defined(PLANNER_PRINT_LINKED)
 #include <QCoreApplication>
 #include <QLibrary>
 #endif
@@ -230,6 +231,16 @@ QString &PrintModuleOverride()
     return path;
 }
 
+#ifdef PLANNER_PRINT_LINKED
+
+// Linked into the program (a static Qt): nothing to load.
+TPlannerPrintMonth PrintEntry(QString *)
+{
+    return &PlannerPrintMonth;
+}
+
+#else
+
 // The module beside the program (in the build tree), else where the install puts it, relative to the program.
 TPlannerPrintMonth PrintEntry(QString *why)
 {
@@ -250,6 +261,8 @@ TPlannerPrintMonth PrintEntry(QString *why)
     }
     return nullptr;
 }
+
+#endif
 
 } // namespace
 

@@ -67,16 +67,17 @@ private:
     background::TCancel cancel_; // the export under way
 };
 
-// Whether this build can print: Qt PrintSupport, in a module loaded when first used (see MonthPrint.h); the
-// Windows build's static Qt has no PrintSupport, and could not share itself with a module.
+// Whether this build can print: with Qt PrintSupport, in a module loaded when first used or, with a static
+// Qt, linked in (see MonthPrint.h).
 bool CanPrint();
 
 // The print dialog for the month, landscape A4 by default; the month is printed once it is accepted.
-// Tells the user when the module cannot be loaded; nothing where the build cannot print.
+// Tells the user when the module cannot be loaded or Windows has no printer; nothing where the build cannot
+// print.
 void PrintMonth(QWidget *parent, QDate month);
 
 // Loads the print module from this path instead of beside the program or where it is installed. For tests,
-// whose programs live elsewhere.
+// whose programs live elsewhere; nothing where the printing is linked in.
 void SetPrintModule(const QString &path);
 
 // The window's export commands, each one action for every menu that offers it. shownMonth: any day of the

@@ -14,6 +14,14 @@ void PlannerPrintMonth(QWidget *parent, const QDate *month, const ui::TPrintHost
 {
     const QString title = QStringLiteral("%1年%2月").arg(month->year()).arg(month->month());
     auto *printer = new QPrinter(QPrinter::HighResolution);
+#ifdef Q_OS_WIN
+    // Without a printer Qt's printer writes PDF, for which Windows' print dialog does not open at all.
+    if (printer->outputFormat() != QPrinter::NativeFormat) {
+        delete printer;
+        host->showMessage(QStringLiteral("印刷できません: プリンターがありません"));
+        return;
+    }
+#endif
     printer->setPageOrientation(QPageLayout::Landscape);
     printer->setPageSize(QPageSize(QPageSize::A4));
     printer->setDocName(title);

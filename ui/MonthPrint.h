@@ -2,9 +2,11 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #pragma once
 
-// Printing the month, built as a module of its own that the window loads when 印刷… is first chosen: Qt
-// PrintSupport, linked into the program, would be loaded and relocated at every start (about 250 KB more
-// resident memory), for a command most sessions never use.
+// Printing the month. With a shared Qt it is a module of its own that the window loads when 印刷… is first
+// chosen: Qt PrintSupport, linked into the program, would be loaded and relocated at every start (about
+// 250 KB more resident memory), for a command most sessions never use. A static Qt (the Windows build) cannot
+// share itself with a module; there the same entry is linked into the program (PLANNER_PRINT_LINKED) and
+// called directly.
 
 #include <QDate>
 #include <QString>
@@ -25,7 +27,15 @@ struct TPrintHost {
 
 } // namespace ui
 
-// The module's one entry: opens the print dialog for the month (landscape A4 by default) without blocking,
-// and prints the month once it is accepted. host must outlive the call only.
-extern "C" Q_DECL_EXPORT void PlannerPrintMonth(QWidget *parent, const QDate *month, const ui::TPrintHost *host);
+#ifdef PLANNER_PRINT_LINKED
+#define PLANNER_PRINT_ENTRY extern "C"
+#else
+#define PLANNER_PRINT_ENTRY extern "C" Q_DECL_EXPORT
+#endif
+
+// The module's one entry: opens the print dialog for the month (landscape A4 by default), and prints the
+// month once it is accepted. Qt's own dialog (Linux) opens without blocking; Windows' dialog is the
+// system's, which holds the call until it is closed, and needs a printer: without one, the user is told.
+// host must outlive the call only.
+PLANNER_PRINT_ENTRY void PlannerPrintMonth(QWidget *parent, const QDate *month, const ui::TPrintHost *host);
 using TPlannerPrintMonth = void (*)(QWidget *, const QDate *, const ui::TPrintHost *);
