@@ -23,6 +23,7 @@
 #ifdef PLANNER_PRINT
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #endif
 
@@ -93,6 +94,37 @@ QByteArray CalendarOf(const QList<QDate> &days, const QString &calendarName = {}
     return planexport::IcsCalendar(planexport::Calendar(calendarName, QDir::currentPath()), plans);
 }
 
+#ifdef WINE_PRINTER
+// A printer Windows lists while the object lives, Wine's PostScript driver, whose jobs without a file of their own
+// go nowhere (see wine/wine_printer.cpp): Wine has none without a CUPS server.
+class TWinePrinter {
+public:
+    static constexpr auto Name = "Planner Test Printer";
+
+    TWinePrinter() : added_(Run({u"add"_s, QString::fromLatin1(Name), u"/dev/null"_s})) {}
+    ~TWinePrinter()
+    {
+        if (added_)
+            Run({u"remove"_s, QString::fromLatin1(Name)});
+    }
+    TWinePrinter(const TWinePrinter &) = delete;
+    TWinePrinter &operator=(const TWinePrinter &) = delete;
+
+    bool Added() const { return added_; }
+
+private:
+    static bool Run(const QStringList &arguments)
+    {
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedChannels);
+        helper.start(QStringLiteral(WINE_PRINTER), arguments);
+        return helper.waitForFinished(60000) && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
+    }
+
+    bool added_;
+};
+#endif
+
 } // namespace
 
 class TestExportDialog : public QObject {
@@ -108,6 +140,9 @@ private slots:
     void pdfDialogWritesTheShownMonth();
     void theAutomaticExportFollowsSaveAndDelete();
     void printingDrawsTheShownMonth();
+#if defined(PLANNER_PRINT) && defined(Q_OS_WIN)
+    void withoutAPrinterWindowsPrintsNothingAndSaysSo();
+#endif
 };
 
 void TestExportDialog::menusOfferTheExports_data()
@@ -260,28 +295,70 @@ void TestExportDialog::pdfDialogWritesTheShownMonth()
 void TestExportDialog::printingDrawsTheShownMonth()
 {
 #ifdef PLANNER_PRINT
+#ifdef PRINT_MODULE
     ui::SetPrintModule(QStringLiteral(PRINT_MODULE));
+#endif
+#ifdef WINE_PRINTER
+    TWinePrinter printer;
+    QVERIFY(printer.Added());
+#endif
     TFormFixture f(QDate(2003, 5, 1), Plans);
     f.form->MonthCalendar1->setCurrentPage(2003, 6);
     QTemporaryDir out;
     ActionNamed(f.form->SGToDo, u"印刷…"_s)->trigger();
-    QPrintDialog *dialog = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (dialog = f.form->findChild<QPrintDialog *>()) && dialog->isVisible(); }));
+    QPointer<QPrintDialog> dialog = f.form->findChild<QPrintDialog *>();
+    QVERIFY(dialog);
     QCOMPARE(dialog->printer()->pageLayout().orientation(), QPageLayout::Landscape);
-    // The printer the user chose, played by a PDF file: the dialog's own accept would set it from its fields.
-    dialog->printer()->setOutputFileName(out.filePath("printed.pdf"));
+    QCOMPARE(dialog->printer()->pageLayout().pageSize().id(), QPageSize::A4);
+#ifdef Q_OS_WIN
+    // Windows' print dialog is the system's, for a printer Windows has (the default one), opened and closed
+    // within the command here: the offscreen platform has no window to show it over. The printer's own output,
+    // PostScript from Wine's driver, stands for the page.
+    QCOMPARE(dialog->printer()->outputFormat(), QPrinter::NativeFormat);
+    QCOMPARE(dialog->printer()->printerName(), QString::fromLatin1(TWinePrinter::Name));
+    const QString output = out.filePath("printed.ps");
+#else
+    // Qt's own dialog, waiting for the user; the printer they choose is played by a PDF file.
+    QVERIFY(dialog->isVisible());
+    const QString output = out.filePath("printed.pdf");
+#endif
+    // The dialog's own accept would set the printer from its fields.
+    dialog->printer()->setOutputFileName(output);
     emit dialog->accepted();
     dialog->close();
+    QVERIFY(f.TakeMessages().isEmpty());
+#ifdef Q_OS_WIN
+    // The driver draws Qt's text as outlines: the words are checked where the page is a PDF (Linux).
+    const QByteArray printed = TScratchDir::Read(output);
+    for (const char *comment : {"%!PS-Adobe", "\n%%Orientation: Landscape\n", "\n%%BeginFeature: *PageSize A4\n",
+                                "\n%%Page: 1 1\n", "\n%%Pages: 1\n"})
+        QVERIFY2(printed.contains(comment), comment);
+#else
     QProcess text;
-    text.start("pdftotext", {out.filePath("printed.pdf"), "-"});
+    text.start("pdftotext", {output, "-"});
     QVERIFY(text.waitForFinished(60000));
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     QVERIFY2(printed.contains(u"2003年6月"_s) && printed.contains(u"六月の予定"_s), qPrintable(printed));
-    QVERIFY(f.TakeMessages().isEmpty());
+#endif
 #else
     QVERIFY(!ui::CanPrint());
 #endif
 }
+
+#if defined(PLANNER_PRINT) && defined(Q_OS_WIN)
+// Without a printer Qt's printer writes PDF, which Windows' print dialog does not take: nothing would happen at
+// all, so the user is told. (Qt's own dialog, elsewhere, prints to a PDF file without a printer.)
+void TestExportDialog::withoutAPrinterWindowsPrintsNothingAndSaysSo()
+{
+    QVERIFY2(QPrinterInfo::availablePrinterNames().isEmpty(),
+             qPrintable(u"this needs a Windows without printers, as a new Wine prefix is; it has "_s
+                        + QPrinterInfo::availablePrinterNames().join(u", ")));
+    TFormFixture f(QDate(2003, 5, 1), Plans);
+    ActionNamed(f.form->SGToDo, u"印刷…"_s)->trigger();
+    QVERIFY(!f.form->findChild<QPrintDialog *>());
+    QCOMPARE(f.TakeMessages(), QStringList{u"印刷できません: プリンターがありません"_s});
+}
+#endif
 
 // The folder's file named in 設定… follows every 保存 and 削除 of the window, beside it; a failure is told.
 void TestExportDialog::theAutomaticExportFollowsSaveAndDelete()
