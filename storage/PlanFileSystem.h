@@ -77,6 +77,9 @@ bool Sync(QFile &file);
 // Moves from over to in one step, replacing what is there.
 bool Replace(const QString &from, const QString &to);
 
+// Removes the file.
+bool Remove(const QString &path);
+
 // Puts the folder's entries on disk, so that a rename in it survives a power cut.
 bool SyncFolder(const QString &folder);
 

@@ -10,6 +10,7 @@
 // Qt knows; the new file's content is synced to disk on Windows alone (_commit), and no folder anywhere.
 
 #include <QFileInfo>
+#include <QThread>
 
 #include <filesystem>
 #include <system_error>
@@ -119,12 +120,41 @@ bool Sync(QFile &file)
 #endif
 }
 
+// Windows neither removes nor replaces a file that some program has open without sharing its deletion, as
+// Qt's own files are opened: the planner's search and exports read plans so, each for a moment, and so may a
+// sync tool or a virus scanner. Such a step is tried again for a while before it counts as failed.
+template <typename TStep>
+bool WhileShared(const QString &path, TStep step)
+{
+#ifdef Q_OS_WIN
+    constexpr int Tries = 20;
+    constexpr unsigned long PauseMs = 50;
+    for (int tried = 1; tried < Tries; ++tried) {
+        if (step())
+            return true;
+        if (!QFileInfo::exists(path))
+            return false;
+        QThread::msleep(PauseMs);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+    return step();
+}
+
 // QFile::rename will not replace an existing file; std::filesystem::rename does, in one step.
 bool Replace(const QString &from, const QString &to)
 {
-    std::error_code error;
-    std::filesystem::rename(FsPath(from), FsPath(to), error);
-    return !error;
+    return WhileShared(from, [&] {
+        std::error_code error;
+        std::filesystem::rename(FsPath(from), FsPath(to), error);
+        return !error;
+    });
+}
+
+bool Remove(const QString &path)
+{
+    return WhileShared(path, [&] { return QFile::remove(path); });
 }
 
 bool SyncFolder(const QString &folder)

@@ -207,6 +207,11 @@ bool Replace(const QString &from, const QString &to)
     return ::rename(NativeName(from).constData(), NativeName(to).constData()) == 0;
 }
 
+bool Remove(const QString &path)
+{
+    return ::unlink(NativeName(path).constData()) == 0;
+}
+
 // A file system that cannot sync a folder says EINVAL; nothing more can be done there.
 bool SyncFolder(const QString &folder)
 {

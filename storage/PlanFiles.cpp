@@ -761,5 +761,5 @@ TRemoveResult RemovePlanFile(QByteArrayView name, const TExpectedPlan &expected)
     case TPlanCheck::Unreadable:
         return TRemoveResult::Failed;
     }
-    return QFile::remove(*path) ? TRemoveResult::Removed : TRemoveResult::Failed;
+    return planfs::Remove(*path) ? TRemoveResult::Removed : TRemoveResult::Failed;
 }
