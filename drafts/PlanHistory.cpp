@@ -70,24 +70,19 @@ std::optional<TPlanHistory::TVersion> VersionOf(const QFileInfo &file)
     return TPlanHistory::TVersion{QDateTime(date, time, QTimeZone::utc()), why, {}, file.filePath()};
 }
 
-// The name folder's versions, newest first, with their sizes.
-struct TListed {
-    TPlanHistory::TVersion version;
-    qint64 size = 0;
-};
-
-QList<TListed> List(const QString &folder)
+// The name folder's versions, newest first. By their names alone: a plan saved often keeps many versions,
+// and every 保存 lists them, so none is looked at more closely here.
+QList<TPlanHistory::TVersion> List(const QString &folder)
 {
-    QList<TListed> found;
+    QList<TPlanHistory::TVersion> found;
     QDirIterator entries(folder, QDir::Files | QDir::Hidden);
     while (entries.hasNext()) {
         entries.next();
-        const QFileInfo file = entries.fileInfo();
-        if (std::optional<TPlanHistory::TVersion> version = VersionOf(file))
-            found.append({std::move(*version), file.size()});
+        if (std::optional<TPlanHistory::TVersion> version = VersionOf(entries.fileInfo()))
+            found.append(std::move(*version));
     }
-    std::sort(found.begin(), found.end(), [](const TListed &a, const TListed &b) {
-        return a.version.when != b.version.when ? a.version.when > b.version.when : a.version.path > b.version.path;
+    std::sort(found.begin(), found.end(), [](const TPlanHistory::TVersion &a, const TPlanHistory::TVersion &b) {
+        return a.when != b.when ? a.when > b.when : a.path > b.path;
     });
     return found;
 }
@@ -146,31 +141,29 @@ bool TPlanHistory::Keep(const QByteArray &planName, TWhy why, const QByteArray &
     if (planName.isEmpty())
         return Fail(QStringLiteral("no version can be kept without a plan's name"));
     const QString folder = NameFolder(planName);
-    if (!MakePlansFolderData(base_, plansFolder_, error_))
+    if (!MakeFolders(folder))
         return false;
-    if (!MakeOwnFolder(folder))
-        return Fail(QStringLiteral("the folder ") + folder + QStringLiteral(" cannot be made"));
 
-    QList<TListed> versions = List(folder);
+    QList<TVersion> versions = List(folder);
     // Two versions of one name never share a time: a second kept within the same millisecond (or at a time
     // the clock gives again after it was set back) is kept a millisecond later.
     const QDateTime clockNow = clock_().toUTC();
     QDateTime now = clockNow;
-    while (std::any_of(versions.cbegin(), versions.cend(), [&now](const TListed &v) { return v.version.when == now; }))
+    while (std::any_of(versions.cbegin(), versions.cend(), [&now](const TVersion &v) { return v.when == now; }))
         now = now.addMSecs(1);
     const QString path = folder + u'/' + VersionName(now, why);
 
-    const bool same = !versions.isEmpty() && versions.first().version.why == why
-        && versions.first().size == bytes.size() && ReadFile(versions.first().version.path) == bytes;
+    const bool same = !versions.isEmpty() && versions.first().why == why
+        && QFileInfo(versions.first().path).size() == bytes.size() && ReadFile(versions.first().path) == bytes;
     if (same) {
         // The version kept last holds these very bytes: it is moved to the time they were last there.
-        if (!QFile::rename(versions.first().version.path, path))
-            return Fail(versions.first().version.path + QStringLiteral(": cannot be renamed to ") + path);
-        versions.first().version = {now, why, {}, path};
+        if (!QFile::rename(versions.first().path, path))
+            return Fail(versions.first().path + QStringLiteral(": cannot be renamed to ") + path);
+        versions.first() = {now, why, {}, path};
     } else {
         if (!WriteWhole(path, bytes, error_))
             return false;
-        versions.prepend({{now, why, {}, path}, bytes.size()});
+        versions.prepend({now, why, {}, path});
     }
     if (!SyncFolder(folder))
         return Fail(QStringLiteral("the version was written, but the folder ") + folder
@@ -178,13 +171,26 @@ bool TPlanHistory::Keep(const QByteArray &planName, TWhy why, const QByteArray &
 
     // What the bound lets go. The version just kept is never among them: its time is now. Not a failure when
     // one cannot be removed: it is kept a while longer.
-    std::sort(versions.begin(), versions.end(),
-              [](const TListed &a, const TListed &b) { return a.version.when > b.version.when; });
+    std::sort(versions.begin(), versions.end(), [](const TVersion &a, const TVersion &b) { return a.when > b.when; });
     const QDateTime kept = clockNow.addDays(-KeptDays);
     for (qsizetype i = KeptVersions; i < versions.size(); ++i) {
-        if (versions[i].version.when < kept)
-            QFile::remove(versions[i].version.path);
+        if (versions[i].when < kept)
+            QFile::remove(versions[i].path);
     }
+    return true;
+}
+
+// Making the folders, and checking that they are the user's alone, takes a few dozen calls to the file system;
+// 保存 waits on them. Once made by this object a name folder is only looked for, and made again when it has gone.
+bool TPlanHistory::MakeFolders(const QString &nameFolder)
+{
+    if (made_.contains(nameFolder) && QFileInfo::exists(nameFolder))
+        return true;
+    if (!MakePlansFolderData(base_, plansFolder_, error_))
+        return false;
+    if (!MakeOwnFolder(nameFolder))
+        return Fail(QStringLiteral("the folder ") + nameFolder + QStringLiteral(" cannot be made"));
+    made_.insert(nameFolder);
     return true;
 }
 
@@ -205,13 +211,15 @@ QList<TPlanHistory::TVersion> TPlanHistory::Versions(const QByteArray &planName)
     QList<TVersion> versions;
     if (planName.isEmpty())
         return versions;
-    for (TListed &listed : List(NameFolder(planName))) {
-        // A version removed meanwhile is left out.
-        const std::optional<QByteArray> start = ReadFile(listed.version.path, FirstLinePrefix);
+    for (TVersion &version : List(NameFolder(planName))) {
+        // A version removed meanwhile is left out. A byte past the prefix tells that the start was cut.
+        std::optional<QByteArray> start = ReadFile(version.path, FirstLinePrefix + 1);
         if (!start)
             continue;
-        listed.version.firstLine = FirstLineOf(listed.version.why, *start, listed.size > start->size());
-        versions.append(std::move(listed.version));
+        const bool cut = start->size() > FirstLinePrefix;
+        start->truncate(FirstLinePrefix);
+        version.firstLine = FirstLineOf(version.why, *start, cut);
+        versions.append(std::move(version));
     }
     return versions;
 }

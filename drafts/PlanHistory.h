@@ -23,6 +23,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -84,11 +85,13 @@ public:
 
 private:
     QString NameFolder(const QByteArray &planName) const;
+    bool MakeFolders(const QString &nameFolder);
     bool Fail(const QString &why) const;
 
     QString plansFolder_;
     QString base_;
     QString folder_;
     TClock clock_;
+    QSet<QString> made_; // name folders this object made or found
     mutable QString error_;
 };

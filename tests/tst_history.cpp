@@ -360,6 +360,36 @@ private slots:
         QVERIFY(!history.Text({Start, TWhy::Saved, {}, history.Folder() + u"/none"_qs}));
     }
 
+    // A history removed while the planner runs (a tidy-up of the data folder) is made again at the next version;
+    // a file standing where a folder was is a failure, not a version lost unnoticed.
+    void removedWhileRunning_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<bool>("fileInstead");
+        QTest::newRow("the whole history") << "base" << false;
+        QTest::newRow("the plans folder's folder") << "folder" << false;
+        QTest::newRow("the name's folder") << "name" << false;
+        QTest::newRow("the name's folder, a file put there") << "name" << true;
+    }
+    void removedWhileRunning()
+    {
+        QFETCH(QString, removed);
+        QFETCH(bool, fileInstead);
+        TRoom room;
+        QVERIFY(room.history.Keep(Apr4, TWhy::Saved, "first"));
+        const QString path = removed == "base" ? room.base
+            : removed == "folder"              ? room.history.Folder()
+                                               : room.NameFolder();
+        QVERIFY(QDir(path).removeRecursively());
+        if (fileInstead)
+            Write(path, "x");
+        room.now = Start.addSecs(60);
+        QCOMPARE(room.history.Keep(Apr4, TWhy::Saved, "second"), !fileInstead);
+        QCOMPARE(Rows(room.history), fileInstead ? QStringList() : QStringList{"saved second"});
+        if (fileInstead)
+            QVERIFY(!room.history.ErrorString().isEmpty());
+    }
+
 #ifdef Q_OS_UNIX
     // The history is the user's alone whatever the umask and whatever stood there before. Root ignores these
     // bits, so they are checked as bits.
