@@ -3,8 +3,8 @@
 // The start at login: the autostart entry of each plans folder (its Exec and Path as a desktop parses them
 // again, the Windows Run key's command line), and the options it starts the planner with.
 #include "Autostart.h"
+#include "CommandLine.h"
 #include "ScratchDir.h"
-#include "StartOptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,8 +192,7 @@ private slots:
         QTest::newRow("as the entry gives them")
             << QStringList{u"--folder"_qs, u"FOLDER"_qs, u"--hidden"_qs} << 0 << true << "FOLDER";
         QTest::newRow("with an equals sign") << QStringList{u"--folder=FOLDER"_qs} << 0 << false << "FOLDER";
-        QTest::newRow("other words are not ours")
-            << QStringList{u"--hidden"_qs, u"--whatever"_qs, u"word"_qs} << 0 << true << "";
+        QTest::newRow("a word it does not know") << QStringList{u"--hidden"_qs, u"--whatever"_qs} << 2 << false << "";
         QTest::newRow("no folder after --folder") << QStringList{u"--folder"_qs} << 2 << false << "";
         QTest::newRow("a folder that is not there")
             << QStringList{u"--folder"_qs, u"FOLDER/missing"_qs} << 1 << false << "";
@@ -209,7 +208,7 @@ private slots:
             << QStringList{u"--folder"_qs, u"FOLDER/a file"_qs, u"--make-folder"_qs} << 1 << false << "";
         QTest::newRow("an empty folder name to make")
             << QStringList{u"--folder="_qs, u"--make-folder"_qs} << 1 << false << "";
-        QTest::newRow("nothing to make without a folder") << QStringList{u"--make-folder"_qs} << 0 << false << "";
+        QTest::newRow("nothing to make without a folder") << QStringList{u"--make-folder"_qs} << 2 << false << "";
     }
     void startOptions()
     {
@@ -225,15 +224,14 @@ private slots:
         for (QString &argument : arguments)
             argument.replace(u"FOLDER"_qs, folder);
         entered.replace(u"FOLDER"_qs, folder);
-        int exitStatus = 0;
-        const std::optional<TStartOptions> options =
-            TakeStartOptions(QStringList{u"day-planner"_qs} + arguments, exitStatus);
-        QCOMPARE(options.has_value(), status == 0);
-        if (options) {
-            QTEST(options->hidden, "hidden");
-        } else {
-            QCOMPARE(exitStatus, status);
-        }
+        // As the program starts: the words first, then the folder (status 2 and 1 as it exits).
+        const TCommandLine command = ParseCommandLine(QStringList{u"day-planner"_qs} + arguments);
+        const int exitStatus = command.action == TCommandLine::TAction::Wrong ? 2
+            : EnterStartFolder(command.start)                                 ? 0
+                                                                              : 1;
+        QCOMPARE(exitStatus, status);
+        if (exitStatus == 0)
+            QTEST(command.start.hidden, "hidden");
         QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(),
                  QFileInfo(entered.isEmpty() ? start.Path() : entered).canonicalFilePath());
     }

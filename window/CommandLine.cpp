@@ -77,16 +77,28 @@ const TOption Options[] = {
              return QStringLiteral("月が間違っています: %1 (YYYY-MM)").arg(value);
          return QString();
      }},
-    // The window's start (StartOptions) takes these three once the application is made.
+    // The window's start (StartOptions.h).
     {{QStringLiteral("folder")},
      QStringLiteral("DIR"),
      QStringLiteral("カレントディレクトリの代わりにフォルダ DIR の予定をウィンドウに表示します"),
-     nullptr},
-    {{QStringLiteral("make-folder")}, {}, QStringLiteral("--folder のフォルダ DIR が無ければ作ります"), nullptr},
+     [](TCommandLine &command, const QString &value) {
+         command.start.folder = value;
+         return QString();
+     }},
+    {{QStringLiteral("make-folder")},
+     {},
+     QStringLiteral("--folder のフォルダ DIR が無ければ作ります"),
+     [](TCommandLine &command, const QString &) {
+         command.start.makeFolder = true;
+         return QString();
+     }},
     {{QStringLiteral("hidden")},
      {},
      QStringLiteral("ウィンドウを表示せず、通知領域のアイコンだけで起動します (ログイン時の起動)"),
-     nullptr},
+     [](TCommandLine &command, const QString &) {
+         command.start.hidden = true;
+         return QString();
+     }},
 };
 
 // Qt's own options (QGuiApplication's, QApplication's and X11's), which QApplication takes from the program's
@@ -150,7 +162,7 @@ std::optional<QString> Inconsistency(const QCommandLineParser &parser, const TCo
         return QStringLiteral("--export-ics と --export-pdf は一緒に使えません");
     if (!ics && (parser.isSet(QStringLiteral("from")) || parser.isSet(QStringLiteral("to"))))
         return QStringLiteral("--from と --to は --export-ics とともに使います");
-    if (parser.isSet(QStringLiteral("make-folder")) && !parser.isSet(QStringLiteral("folder")))
+    if (command.start.makeFolder && !command.start.folder)
         return QStringLiteral("--make-folder は --folder とともに使います");
     if (pdf && positional.size() != 1)
         return QStringLiteral("--export-pdf には月とファイルの名前を一つずつ指定します");

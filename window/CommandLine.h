@@ -16,6 +16,7 @@
 // table.
 
 #include "Ics.h"
+#include "StartOptions.h"
 
 #include <QDate>
 #include <QString>
@@ -28,6 +29,7 @@ struct TCommandLine {
     planexport::TDayRange range; // --from, --to
     QDate month;                 // --export-pdf's month, its first day
     QString error;               // Wrong: what is wrong with the words
+    TStartOptions start;         // Window: --folder, --make-folder, --hidden
 };
 
 // The words as the program was given them, its own name first (Windows' wide command line, where the

@@ -2,22 +2,18 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #pragma once
 
-// How the window starts, from the command line: in which plans folder (--folder DIR; the current directory
-// when not given), whether that folder is made when missing (--make-folder) and whether hidden in the
-// notification area (--hidden). The autostart entry of ログイン時に起動 gives --folder and --hidden, so that the
-// planner starts at login in the folder it was turned on in, and shows nothing until the day's notice or the
-// icon is clicked; a folder gone since then is said so rather than made again empty. The Windows Start menu's
-// shortcut gives --folder and --make-folder: its plans folder, Documents\カレンダー, is made at the first start
-// and again when removed, as the Linux menu's launcher makes its own; Windows would otherwise start the
-// program in the drive's root when the shortcut's working folder is missing. Other words on the command line
-// are left to whoever knows them.
+// How the window starts, from the command line (CommandLine.h takes the words): in which plans folder (--folder
+// DIR; the current directory when not given), whether that folder is made when missing (--make-folder) and
+// whether hidden in the notification area (--hidden). The autostart entry of ログイン時に起動 gives --folder and
+// --hidden, so that the planner starts at login in the folder it was turned on in, and shows nothing until the
+// day's notice or the icon is clicked; a folder gone since then is said so rather than made again empty. The
+// Windows Start menu's shortcut gives --folder and --make-folder: its plans folder, Documents\カレンダー, is made
+// at the first start and again when removed, as the Linux menu's launcher makes its own; Windows would
+// otherwise start the program in the drive's root when the shortcut's working folder is missing.
 
 #include <QString>
-#include <QStringList>
 
 #include <optional>
-
-class QCommandLineParser;
 
 struct TStartOptions {
     std::optional<QString> folder; // nullopt: the current directory
@@ -25,15 +21,6 @@ struct TStartOptions {
     bool hidden = false;
 };
 
-// The options, for a parser of the whole command line, and what it found of them.
-void AddStartOptions(QCommandLineParser &parser);
-TStartOptions StartOptionsOf(const QCommandLineParser &parser);
-
 // Makes the options' folder the current directory, where the plans are, after making it when asked to. False
 // after a message on stderr when it cannot be made or entered (the exit status is then 1).
 bool EnterStartFolder(const TStartOptions &options);
-
-// The options from the program's arguments (its name first), with the plans folder entered as the current
-// directory. nullopt when that cannot be, after a message on stderr; status is then the exit status: 2 for
-// --folder without a folder, 1 for a folder that cannot be made or entered.
-std::optional<TStartOptions> TakeStartOptions(const QStringList &arguments, int &status);

@@ -25,10 +25,8 @@ int main(int argc, char *argv[])
     std::future<void> fontConfiguration = ui::StartReadingFontConfiguration(); // while Qt connects to the display
     QApplication application(argc, argv);
     SetUpApplication();
-    int status = 0;
-    const std::optional<TStartOptions> start = TakeStartOptions(QCoreApplication::arguments(), status);
-    if (!start)
-        return status;
+    if (!EnterStartFolder(command.start))
+        return 1;
     try {
         // The plans folder is the current directory; a planner already showing it gets the window back.
         TSingleInstance instance(QDir::currentPath());
@@ -41,7 +39,7 @@ int main(int argc, char *argv[])
         // Ended from outside (a logout, kill), the planner keeps what was typed before it goes.
         TSessionEnd sessionEnd;
         QObject::connect(&sessionEnd, &TSessionEnd::Ending, &form.Drafts(), &TEditorDrafts::Keep);
-        if (start->hidden)
+        if (command.start.hidden)
             form.StartHidden();
         else
             form.show();
