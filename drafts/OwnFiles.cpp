@@ -117,13 +117,18 @@ bool WriteWhole(const QString &path, const QByteArray &bytes, QString &error)
     return written;
 }
 
-QString PlansFolderData(const QString &base, const QString &plansFolder)
+QString PlansFolderKey(const QString &plansFolder)
 {
     const QByteArray hash = QCryptographicHash::hash(FolderKey(plansFolder).toUtf8(), QCryptographicHash::Sha256);
-    // 128 bits name a folder well enough: a person has a handful of plans folders, not billions. A plans folder
-    // renamed or moved finds the folder its old path named by its identity.
+    // 128 bits name a folder well enough: a person has a handful of plans folders, not billions.
+    return QString::fromLatin1(hash.left(16).toHex());
+}
+
+QString PlansFolderData(const QString &base, const QString &plansFolder)
+{
+    // A plans folder renamed or moved finds the folder its old path named by its identity.
     return FollowPlansFolder(AbsoluteClean(base), AbsoluteClean(plansFolder),
-                             AbsoluteClean(base) + u'/' + QString::fromLatin1(hash.left(16).toHex()));
+                             AbsoluteClean(base) + u'/' + PlansFolderKey(plansFolder));
 }
 
 bool MakePlansFolderData(const QString &base, const QString &plansFolder, QString &error)

@@ -23,9 +23,13 @@ bool SyncFolder(const QString &folder);
 // its first byte, whatever stood under the name before. On failure error says why and what stood there stays.
 bool WriteWhole(const QString &path, const QByteArray &bytes, QString &error);
 
-// The folder under base that holds what is kept for one plans folder: base, "/", and a 128-bit hash of the
-// plans folder's absolute path in hex (on Windows, where paths ignore case, of the path case-folded).
-// Every kind of kept text finds its plans folder's folder through here.
+// The plans folder's name among what is kept for each plans folder: a 128-bit hash of its absolute path in hex
+// (on Windows, where paths ignore case, of the path case-folded).
+QString PlansFolderKey(const QString &plansFolder);
+
+// The folder under base that holds what is kept for one plans folder: base, "/", and PlansFolderKey; for a
+// plans folder renamed or moved, the folder its old path named. Every kind of kept text finds its plans
+// folder's folder through here.
 QString PlansFolderData(const QString &base, const QString &plansFolder);
 
 // Makes base (its parents as any folder, base itself the user's alone) and the plans folder's folder in it,

@@ -2,38 +2,20 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "NoticeRecord.h"
 
-#include <QCryptographicHash>
+#include "OwnFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace notify {
 
-namespace {
-
-// The plans folder's path as it keys its record. Windows' paths ignore case, and the same folder may be
-// entered as C:\Plans one day and c:\plans the next.
-QString FolderKey(const QString &plansFolder)
-{
-    const QString path = QDir::cleanPath(QDir(plansFolder).absolutePath());
-#ifdef Q_OS_WIN
-    return path.toCaseFolded();
-#else
-    return path;
-#endif
-}
-
-} // namespace
-
 TNoticeRecord::TNoticeRecord(const QString &plansFolder, const QString &base)
     // Cleaned before it is made absolute too: on Windows a path of no drive keeps its "." steps there.
-    : plansFolder_(QDir::cleanPath(QDir(QDir::cleanPath(plansFolder)).absolutePath()))
-{
-    const QByteArray hash = QCryptographicHash::hash(FolderKey(plansFolder_).toUtf8(), QCryptographicHash::Sha256);
-    path_ = QDir::cleanPath(QDir(base).absolutePath()) + u'/' + QString::fromLatin1(hash.left(16).toHex());
-}
+    : plansFolder_(QDir::cleanPath(QDir(QDir::cleanPath(plansFolder)).absolutePath())),
+      path_(QDir::cleanPath(QDir(base).absolutePath()) + u'/' + PlansFolderKey(plansFolder_))
+{}
 
 QString TNoticeRecord::DefaultBase()
 {
@@ -49,15 +31,14 @@ QDate TNoticeRecord::Done() const
     return QDate::fromString(QString::fromLatin1(file.readLine(64).trimmed()), Qt::ISODate);
 }
 
+// The user's alone, as the drafts are: it names the plans folder.
 bool TNoticeRecord::SetDone(QDate day)
 {
-    if (!day.isValid() || !QDir().mkpath(QFileInfo(path_).absolutePath()))
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!day.isValid() || !QDir().mkpath(QFileInfo(folder).absolutePath()) || !MakeOwnFolder(folder))
         return false;
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(day.toString(Qt::ISODate).toLatin1() + '\n' + plansFolder_.toUtf8() + '\n');
-    return file.commit();
+    QString error;
+    return WriteWhole(path_, day.toString(Qt::ISODate).toLatin1() + '\n' + plansFolder_.toUtf8() + '\n', error);
 }
 
 } // namespace notify

@@ -189,6 +189,13 @@ private slots:
         QVERIFY(TNoticeRecord(Folder, Base()).SetDone(Day));
         QCOMPARE(record.Done(), Day);
         QVERIFY(!other.Done().isValid());
+#ifdef Q_OS_UNIX
+        // It names the plans folder: the user's alone, whatever the umask gives other files.
+        constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(record.Path()) & others, QFile::Permissions());
+        QCOMPARE(QFile::permissions(Base()) & others, QFile::Permissions());
+#endif
         for (const QByteArray &junk : {QByteArray(), QByteArray("yesterday\n"), QByteArray("\xff\xfe\x00", 3)}) {
             QFile file(record.Path());
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
