@@ -5,8 +5,9 @@
 ;            -DOUTFILE=day-planner-windows-x64-setup.exe installer.nsi
 ; For the user alone, without administrator rights: the program into %LOCALAPPDATA%\Programs\day-planner, a
 ; Start menu shortcut カレンダー that keeps the plans in Documents\カレンダー, and an entry in the user's list of
-; installed apps whose uninstaller removes these three and nothing else. Run again, it installs over the
-; installed program in its folder. /S installs and uninstalls without asking.
+; installed apps whose uninstaller removes these three and the login entries that start this copy of the
+; program, and nothing else. Run again, it installs over the installed program in its folder. /S installs and
+; uninstalls without asking.
 ; A 64-bit installer for the 64-bit program: it runs where the program runs (and under Debian's 64-bit Wine).
 Target amd64-unicode
 !include "${DEFINES}"
@@ -15,6 +16,8 @@ Target amd64-unicode
 !include LogicLib.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\day-planner"
+; Where the program's ログイン時に起動 puts one value per plans folder, named day-planner-<folder's key>.
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define SHORTCUT "$SMPROGRAMS\${PLANNER_PRODUCT_NAME}.lnk"
 ; The plans folder the shortcut starts the program in; the program makes it again when it is gone (Windows
 ; would start a shortcut whose working folder is missing in the drive's root).
@@ -103,6 +106,34 @@ Function StartFromTheShortcut
   ExecShell "" "${SHORTCUT}"
 FunctionEnd
 
+; The login entries that start this copy of the program: once it is removed they would start nothing at every
+; login, and nothing would be left to untick them. The program writes its path first, in double quotes when it
+; holds a space; entries of another copy, and other programs' values, stay.
+Function un.RemoveLoginEntries
+  StrCpy $0 0
+  ${Do}
+    EnumRegValue $1 HKCU "${RUN_KEY}" $0
+    ${If} $1 == ""
+      ${Break}
+    ${EndIf}
+    ReadRegStr $2 HKCU "${RUN_KEY}" $1
+    StrCpy $3 $1 12
+    StrLen $4 "$INSTDIR\day-planner.exe "
+    StrCpy $5 $2 $4
+    StrLen $4 '"$INSTDIR\day-planner.exe" '
+    StrCpy $6 $2 $4
+    ${If} $3 == "day-planner-"
+      ${If} $5 == "$INSTDIR\day-planner.exe "
+      ${OrIf} $6 == '"$INSTDIR\day-planner.exe" '
+        ; The values after it move up one: the same index is read again.
+        DeleteRegValue HKCU "${RUN_KEY}" $1
+        ${Continue}
+      ${EndIf}
+    ${EndIf}
+    IntOp $0 $0 + 1
+  ${Loop}
+FunctionEnd
+
 ; The plans, their drafts and versions, and the settings are the user's: they stay, and so does the plans
 ; folder. Only the files the installer put down are removed, and the folder only when nothing else is in it.
 Section "Uninstall"
@@ -111,5 +142,6 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   Delete "${SHORTCUT}"
+  Call un.RemoveLoginEntries
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 the カレンダー authors
 """The Windows installer under a Wine prefix of its own, as a user meets it: installed silently into a folder
 of the user's choice, installed again over it, the Start menu's shortcut read back and started as Windows
-starts it, a plan saved through the window, then the silent uninstall that the list of installed apps runs.
+starts it, a plan saved through the window, then the silent uninstall that the list of installed apps runs,
+which takes the program's login entry with it.
 
 Run inside an X server:  xvfb-run -a python3 e2e_installer.py WINE SETUP.EXE VERSION [unittest options]
 (scripts/windows pack does). The prefix's home folder is a scratch folder too: Wine links the user's
@@ -25,6 +26,7 @@ from e2e_plan import end_process
 WINE = SETUP = VERSION = None  # set by main()
 NAME = "カレンダー"
 UNINSTALL_KEY = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+RUN_KEY = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run"
 # A folder of the user's choosing, named in Japanese as many are, for the first install.
 CHOSEN_FOLDER = r"C:\ツール\カレンダー"
 
@@ -154,12 +156,12 @@ class Installer(unittest.TestCase):
         self.assertRegex(path, r"^C:\\")
         return os.path.join(self.env["WINEPREFIX"], "drive_c", *path[3:].split("\\"))
 
-    def uninstall_entries(self):
-        """The user's list of installed apps, as Wine's regedit exports it: {key: {value: data}}."""
-        export = os.path.join(self.scratch, "uninstall.reg")
+    def registry(self, key):
+        """A key and the keys under it, as Wine's regedit exports them: {key's last name: {value: data}}."""
+        export = os.path.join(self.scratch, "export.reg")
         if os.path.exists(export):
             os.remove(export)
-        self.wine("regedit", "/E", "Z:" + export.replace("/", "\\"), UNINSTALL_KEY, check=False)
+        self.wine("regedit", "/E", "Z:" + export.replace("/", "\\"), key, check=False)
         if not os.path.exists(export):
             return {}
         with open(export, encoding="utf-16") as f:
@@ -174,8 +176,27 @@ class Installer(unittest.TestCase):
                 else:
                     values[name] = re.sub(r"\\(.)", r"\1", data[1:-1])
             entries[key.rpartition("\\")[2]] = values
+        return entries
+
+    def uninstall_entries(self):
+        """The user's list of installed apps: {key: {value: data}}."""
+        entries = self.registry(UNINSTALL_KEY)
         entries.pop(UNINSTALL_KEY.rpartition("\\")[2], None)
         return entries
+
+    def run_values(self):
+        """What starts at login: {value: command}."""
+        return self.registry(RUN_KEY).get(RUN_KEY.rpartition("\\")[2], {})
+
+    def add_run_values(self, values):
+        """Values put into the Run key through a .reg file (UTF-16, so that Japanese paths need no locale)."""
+        path = os.path.join(self.scratch, "run.reg")
+        quoted = lambda text: '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+        lines = ["Windows Registry Editor Version 5.00", "", f"[{RUN_KEY}]"]
+        lines += [f"{quoted(name)}={quoted(command)}" for name, command in values.items()]
+        with open(path, "w", encoding="utf-16", newline="\r\n") as f:
+            f.write("\n".join(lines) + "\n")
+        self.wine("regedit", "/S", "Z:" + path.replace("/", "\\"))
 
     def user_files(self):
         """Every file and folder of the user's profile and of the Documents folder it links to (Wine's home
@@ -284,8 +305,20 @@ class Installer(unittest.TestCase):
         with open(plan, "rb") as f:
             saved = f.read()
 
+        # ログイン時に起動 ticked for the plans folder, as the program writes it (its path unquoted, as it holds
+        # no space), beside a login entry of another copy of the program and one of another program.
+        login = {"day-planner-0123456789abcdef": f"{CHOSEN_FOLDER}\\day-planner.exe --folder {plans} --hidden"}
+        others = {
+            "day-planner-fedcba9876543210":
+                r'"C:\Program Files\day-planner\day-planner.exe" --folder "C:\予定 2" --hidden',
+            "another program": CHOSEN_FOLDER + r"\day-planner.exe.old",
+        }
+        self.add_run_values({**login, **others})
+        self.assertEqual(self.run_values(), {**login, **others})
+
         # The uninstaller, as the list of installed apps runs it silently: the program, its folder, the
-        # shortcut and the entry go; the plans, the program's data and settings and the plans folder stay.
+        # shortcut, the entry and the login entry go; the plans, the program's data and settings and the plans
+        # folder stay, and so do the other login entries.
         before = self.user_files()
         self.assertTrue(any(path.startswith(os.path.join("AppData", "Roaming", "day-planner", ""))
                             for path in before), "the program's data, kept beside the plans")
@@ -294,6 +327,7 @@ class Installer(unittest.TestCase):
         self.assertFalse(os.path.exists(folder))
         self.assertFalse(os.path.exists(shortcut))
         self.assertEqual(self.uninstall_entries(), {})
+        self.assertEqual(self.run_values(), others)
         self.maxDiff = None
         self.assertEqual(self.user_files(), {path: digest for path, digest in before.items() if path != os.path.join(
             "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs", "カレンダー.lnk")})
