@@ -74,6 +74,11 @@ bool MakeOwnFolder(const QString &path)
     return true;
 }
 
+bool MakeOwnFolderAndParents(const QString &path)
+{
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && MakeOwnFolder(path);
+}
+
 // The content is on disk before the rename (see WriteWhole; QSaveFile's commit flushes the file on Windows
 // too), the rename itself is not until the folder is. Windows has no folder to sync: NTFS journals the rename
 // itself.
@@ -134,7 +139,7 @@ QString PlansFolderData(const QString &base, const QString &plansFolder)
 bool MakePlansFolderData(const QString &base, const QString &plansFolder, QString &error)
 {
     const QString own = AbsoluteClean(base);
-    if (!QDir().mkpath(QFileInfo(own).path()) || !MakeOwnFolder(own)) {
+    if (!MakeOwnFolderAndParents(own)) {
         error = QStringLiteral("the folder ") + own + QStringLiteral(" cannot be made");
         return false;
     }

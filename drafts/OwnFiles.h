@@ -15,6 +15,9 @@
 // restored from a backup) is narrowed. False when there is no folder at the path afterwards.
 bool MakeOwnFolder(const QString &path);
 
+// The same, after making its parents as any folder (the user's data folder may not be there yet).
+bool MakeOwnFolderAndParents(const QString &path);
+
 // Puts the folder's entries on disk, so that a file renamed into it outlasts a power cut.
 bool SyncFolder(const QString &folder);
 

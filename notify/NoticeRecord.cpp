@@ -34,8 +34,7 @@ QDate TNoticeRecord::Done() const
 // The user's alone, as the drafts are: it names the plans folder.
 bool TNoticeRecord::SetDone(QDate day)
 {
-    const QString folder = QFileInfo(path_).absolutePath();
-    if (!day.isValid() || !QDir().mkpath(QFileInfo(folder).absolutePath()) || !MakeOwnFolder(folder))
+    if (!day.isValid() || !MakeOwnFolderAndParents(QFileInfo(path_).absolutePath()))
         return false;
     QString error;
     return WriteWhole(path_, day.toString(Qt::ISODate).toLatin1() + '\n' + plansFolder_.toUtf8() + '\n', error);
