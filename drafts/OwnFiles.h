@@ -2,9 +2,10 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #pragma once
 
-// The file steps of what the planner keeps in the user's own data folder (drafts, the plan history): folders
-// and files readable by the user alone, each file written whole and put on disk before the call returns, and
-// one folder per plans folder. Written once here so that every kind of kept text is made the same way.
+// The file steps of what the planner keeps in the user's own data folder (drafts, the plan history, the notice
+// record): folders and files readable by the user alone, each file written whole and put on disk before the
+// call returns, and one folder per plans folder. Written once here so that every kind of kept text is made
+// the same way.
 //
 // Nothing here throws: every failure is a return value.
 
