@@ -2,17 +2,14 @@
 // SPDX-FileCopyrightText: 2026 the カレンダー authors
 #include "Replacement.h"
 
+#include "PlanFileSystem.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#include <windows.h>
-#else
-#include <cstdio>
-
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -36,29 +33,6 @@ bool AnotherUsersLink(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && status.st_uid != ::geteuid();
 }
 #endif
-
-// Qt has no call that puts a file's content on disk (QSaveFile does it within, but follows a dangling link
-// and leaves its temporary file under a name nothing recognises when the program ends before it commits).
-bool SyncToDisk(QFile &file)
-{
-#ifdef Q_OS_WIN
-    return ::_commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
-}
-
-// QFile::rename refuses to replace a file.
-bool MoveOver(const QString &from, const QString &to)
-{
-#ifdef Q_OS_WIN
-    return ::MoveFileExW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(from).utf16()),
-                         reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(to).utf16()),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-#else
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-#endif
-}
 
 } // namespace
 
@@ -137,14 +111,16 @@ bool TReplacement::Write(QByteArrayView bytes)
 
 bool TReplacement::Commit(QString *error)
 {
-    const bool written = !failed_ && file_.flush() && SyncToDisk(file_);
+    const bool written = !failed_ && file_.flush() && planfs::Sync(file_);
     file_.close();
     if (!written || file_.error() != QFileDevice::NoError) {
         *error = file_.errorString();
         Abandon();
         return false;
     }
-    if (!MoveOver(file_.fileName(), target_)) {
+    // As a plan is replaced: on Windows a reader holding the old file for a moment (a calendar that
+    // subscribed to it, a sync tool, a virus scanner) is waited for a while.
+    if (!planfs::Replace(file_.fileName(), target_)) {
         *error = qt_error_string();
         Abandon();
         return false;

@@ -16,6 +16,9 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <future>
 
 #ifdef Q_OS_UNIX
 #include "ChildProcess.h"
@@ -128,6 +131,7 @@ private slots:
     void linksAndFilesOfOtherUsersAreRefused_data();
     void linksAndFilesOfOtherUsersAreRefused();
     void whatAnEndLeftBesideTheFileIsRemoved();
+    void aReaderOfTheFileIsWaitedFor();
     void automaticExportFollowsEveryChange();
     void automaticExportLeftUndoneIsNotedForTheNextStart();
     void automaticExportTellsWhatFailed();
@@ -637,6 +641,22 @@ void TestExport::whatAnEndLeftBesideTheFileIsRemoved()
     QCOMPARE(QDir("out").entryList(QDir::Files | QDir::Hidden),
              QStringList({"other.ics.0badf00d.planner-export", "plans.ics", "plans.ics.12345678.planner-export",
                           "plans.ics.backup"}));
+}
+
+// A calendar that subscribed to the file, a sync tool or a virus scanner may be reading it just as it is
+// replaced; Windows replaces no file held open so, and the export waits for the reader rather than fail.
+void TestExport::aReaderOfTheFileIsWaitedFor()
+{
+    TScratchDir dir;
+    WritePlan(QDate(2003, 5, 1), "メーデー");
+    TScratchDir::Write("plans.ics", "old");
+    QFile reader("plans.ics");
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+    auto exported = std::async(std::launch::async, [&] { return ExportIcs(dir.Path(), "plans.ics"); });
+    QThread::msleep(300);
+    reader.close();
+    QCOMPARE(exported.get().result, TWriteResult::Written);
+    QVERIFY(TScratchDir::Read("plans.ics").contains("SUMMARY:メーデー"));
 }
 
 // Off with no path; one run for each Update, and Updates made while one runs fold into one more run with
