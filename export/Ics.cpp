@@ -307,6 +307,11 @@ TExportResult ExportIcs(const QString &folder, const QString &path, TDayRange ra
 {
     TExportResult result;
     result.folder = folder;
+    // A run stopped before it began (the window ended with it waiting) leaves not even a file beside.
+    if (cancelled && cancelled->load()) {
+        result.result = TWriteResult::Cancelled;
+        return result;
+    }
     TSameOrReplace file(path);
     if (!file.Open(&result.error))
         return result;

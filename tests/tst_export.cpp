@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <future>
 
@@ -723,7 +724,9 @@ void TestExport::automaticExportLeftUndoneIsNotedForTheNextStart()
     QVERIFY(next.Pending(dir.Path()));
     next.Update({dir.Path(), {}, {}});
     QVERIFY(!next.Pending(dir.Path()));
-    QTRY_COMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"plans.ics"});
+    // The runs of the ended objects go on until they see they were stopped; only then is nothing beside.
+    QVERIFY(background::Pool()->waitForDone(20000));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"plans.ics"});
 }
 
 void TestExport::automaticExportTellsWhatFailed()
