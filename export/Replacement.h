@@ -15,6 +15,9 @@
 //
 // The file beside is named <name>.<8 hex digits>.planner-export: one that a program's end left behind (the
 // program never waits for an export, which may wait on a share) is removed by the next export there.
+//
+// Our own rather than QSaveFile, which follows a dangling link and leaves its temporary file, when the program
+// ends before the commit, under a name nothing recognises. The file is synced and moved as plans are.
 
 #include <QFile>
 #include <QString>
