@@ -154,7 +154,7 @@ private slots:
         folder.Start();
         QSignalSpy told(&folder, &TPlanFolder::PlansChanged);
         QSignalSpy settled(Timer(folder, "settle"), &QTimer::timeout);
-        QTest::qWait(100); // the start's own check
+        QTRY_VERIFY_WITH_TIMEOUT(folder.Quiet(), Timeout); // the start's own check, applied
         told.clear();
         settled.clear();
         probes.count = 0;
@@ -306,7 +306,7 @@ private slots:
         folder.Start();
         QCOMPARE(folder.Path(), path);
         QVERIFY(folder.HasPlan(Apr4));
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(folder.Quiet(), Timeout);
 
         QVERIFY(QDir(path).removeRecursively());
         QTRY_VERIFY_WITH_TIMEOUT(!folder.HasPlan(Apr4), Timeout);
@@ -447,7 +447,7 @@ private slots:
         QObject strip;
         folder.Watch(&strip, Apr4, Apr4.addDays(6));
         folder.Start();
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(folder.Quiet(), Timeout);
         QSignalSpy told(&folder, &TPlanFolder::PlansChanged);
 
         probes.armed = true;
