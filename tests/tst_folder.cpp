@@ -643,8 +643,7 @@ private slots:
         QTEST(folder.ConflictCopies("20030404.txt"), "copies");
 
         folder.Start();
-        QSignalSpy settled(Timer(folder, "settle"), &QTimer::timeout);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(folder.Quiet(), Timeout);
         QTEST(folder.ConflictCopies("20030404.txt"), "copies");
         const QString late = "20030404.sync-conflict-20030404-121212-ZZZZZZZ.txt";
         TScratchDir::Write(late, "y");
